@@ -1,0 +1,89 @@
+#pragma once
+
+#include "iostack/IHTTPClient.h"
+#include "winapi/Handles.h"
+
+#include <atomic>
+#include <deque>
+#include <vector>
+
+namespace XVIOStack {
+
+enum TransactionState : int {
+    TransactionState_Normal = 0,
+    // The rest of the body is read and thrown away.
+    TransactionState_Flush = 1,
+};
+
+// Streams one response body through a ring of buffers, which a worker thread fills over an HTTP client of its own.
+// One consumer at a time calls the operations; the order is Initialize, StartTransaction, then the others.
+class CBufferedHTTPTransaction {
+public:
+    static constexpr DWORD kMaxBuffers = 25;
+
+    CBufferedHTTPTransaction() = default;
+    CBufferedHTTPTransaction(const CBufferedHTTPTransaction&) = delete;
+    CBufferedHTTPTransaction& operator=(const CBufferedHTTPTransaction&) = delete;
+    // Cancels the exchange, and returns only when the worker has ended.
+    ~CBufferedHTTPTransaction();
+
+    HRESULT Initialize(IDeviceConnection* connection, DWORD bufferSize, DWORD bufferCount);
+
+    // The params belong to the worker until it has ended, and must live that long.
+    HRESULT StartTransaction(IHTTPNavigateParams* params);
+
+    // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, or
+    // a status outside 2xx, is reported after the buffers that were full, and on every later call.
+    HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
+
+    bool IsTransactionComplete();
+
+    // Takes a TransactionState.
+    void SetTransactionState(int state);
+
+    // Waits for the worker, which stops at its next buffer change or when a read times out.
+    HRESULT CancelTransaction();
+
+private:
+    struct Buffer {
+        explicit Buffer(DWORD size) : data(size) {}
+        void Reset();
+
+        std::vector<BYTE> data;
+        DWORD readPosition = 0;
+        // A flush resets it while the worker may be adding to it.
+        std::atomic<DWORD> fillLevel = 0;
+    };
+
+    HRESULT CreateBuffers(DWORD bufferSize, DWORD bufferCount);
+    HRESULT CreateSignals(DWORD bufferCount);
+    HRESULT TakeFullBuffer();
+
+    // These run on the worker.
+    static DWORD WINAPI WorkerEntry(void* transaction);
+    void RunExchange();
+    HRESULT FetchBody();
+    static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
+    bool Callback(HTTP_CONTENT_BUFFER* window);
+    bool WaitForEmptyBuffer();
+    void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
+
+    XVUtils::DisposablePtr<IHTTPClient> m_client;
+    IHTTPNavigateParams* m_params = nullptr;
+    HRESULT m_httpClientError = S_OK;
+
+    // The worker owns the buffer at the fill index and the consumer the current one. Every other buffer is counted by
+    // one of the two semaphores.
+    std::deque<Buffer> m_buffers;
+    Buffer* m_currentBuffer = nullptr;
+    DWORD m_consumeIndex = 0;
+    DWORD m_fillIndex = 0;
+
+    XVWinApi::UniqueHandle m_worker;
+    XVWinApi::UniqueHandle m_emptySemaphore;
+    XVWinApi::UniqueHandle m_fullSemaphore;
+    XVWinApi::UniqueHandle m_cancelEvent;
+    std::atomic<int> m_state = TransactionState_Normal;
+};
+
+} // namespace XVIOStack
