@@ -20,7 +20,7 @@ public:
     CNode& operator=(const CNode& other);
     ~CNode();
 
-    explicit operator bool() const { return m_node.Get() != nullptr; }
+    explicit operator bool() const { return m_node.get() != nullptr; }
 
     // No node has no children, so a path of elements can be followed to its end and tested once.
     CNode FindChild(const NamespaceRecord& space, const wchar_t* name) const;

@@ -22,13 +22,14 @@ struct HTTPAnswer {
 };
 
 // Runs one exchange and gives the result of Navigate; the answer is filled when that is S_OK or S_FALSE.
+// E_OUTOFMEMORY when it cannot be copied.
 // A service's client is shared by its threads and remembers only its last answer, so the device model never calls
 // Navigate but through here: one lock for each client is held until the answer has been copied.
 HRESULT ExchangeWithDevice(XVIOStack::IHTTPClient& client, XVIOStack::IHTTPNavigateParams& params,
                            XVUtils::IProgress* progress, HTTPAnswer& answer);
 
-// Adds "If-None-Match" for an entity tag that is not empty. False when the tag is too long to be sent.
-bool MakeConditional(XVIOStack::IHTTPNavigateParams& params, const std::wstring& etag);
+// Adds "If-None-Match" for an entity tag that is not empty, unless it is unreasonably long.
+void MakeConditional(XVIOStack::IHTTPNavigateParams& params, const std::wstring& etag);
 
 // Whether a result stands for an HTTP status, which is then its HRESULT_CODE.
 constexpr bool IsHTTPStatusResult(HRESULT result)

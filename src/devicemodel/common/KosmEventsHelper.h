@@ -64,7 +64,7 @@ private:
         KosmEvent& event;
     };
 
-    HRESULT Poll(DWORD timeoutMs, const Search& search, XVUtils::IProgress* progress);
+    HRESULT Poll(DWORD remainingMs, const Search& search, XVUtils::IProgress* progress);
     void CancelHangingGet(const Search& search);
     HRESULT FindEvent(IXmlDocument* document, const Search& search) const;
     KosmEvent FillEvent(const XVKosmXml::ev::CEvent& element) const;

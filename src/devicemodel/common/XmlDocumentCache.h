@@ -7,6 +7,7 @@
 #include "winapi/CriticalSection.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace XVDeviceModel {
@@ -33,10 +34,12 @@ public:
 
 private:
     CXmlDocumentCacheEntry* FindEntry(const std::wstring& resourceType);
+    HRESULT ReadDocument(CXmlDocumentCacheEntry& entry, const std::wstring& uri, std::wstring& etag,
+                         IXmlDocument** document, XVUtils::IProgress* progress);
 
     XVUtils::DisposablePtr<IXmlDocumentFactory> m_documentFactory;
     XVUtils::DisposablePtr<IXmlFileCache> m_xmlFileCache;
-    std::map<std::wstring, CXmlDocumentCacheEntry> m_entries;
+    std::map<std::wstring, std::unique_ptr<CXmlDocumentCacheEntry>> m_entries;
     XVWinApi::CCriticalSection m_lock; // guards the entries, and is held for the whole of a read
 };
 

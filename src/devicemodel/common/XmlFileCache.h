@@ -3,13 +3,13 @@
 #include "devicemodel/common/IXmlFileCache.h"
 #include "winapi/Handles.h"
 
-#include <optional>
 #include <string>
 
 namespace XVDeviceModel {
 
 // The cache folder is <data directory>\<model name>\XmlFileCache\<serial number>, and a URI's path is its file's path
-// inside. Every access to the folder happens under a mutex that is named after the device.
+// inside; a URI that has no such file (CachePaths.h) is always fetched from the device. Every access to the folder
+// happens under a mutex that is named after the device.
 class CXmlFileCache final : public XVUtils::TDisposable<IXmlFileCache> {
 public:
     CXmlFileCache();
@@ -31,12 +31,17 @@ private:
     HRESULT CreateCacheMutex();
     HRESULT AcquireCacheMutex();
     void ReleaseCacheMutex();
+    template <class Action>
+    HRESULT WithCacheMutex(Action action);
+
     HRESULT EvaluateCachePath();
     void PrepareStubConnection(XVIOStack::IDeviceConnection& connection) const;
-    bool IsInitialized() const;
-    std::optional<std::wstring> CacheFileOf(const std::wstring& uri) const;
+    std::wstring CacheFileOf(const std::wstring& uri) const;
+
+    HRESULT GetStringFromCache(const std::wstring& uri, std::wstring& etag, std::string& text, CacheTimes& times) const;
     HRESULT GetStringFromHttp(const std::wstring& uri, std::wstring& etag, std::string& text, CacheTimes& times,
                               XVUtils::IProgress* progress);
+    HRESULT UpdateCache(const std::wstring& uri, const std::string& text) const;
 
     std::wstring m_wstrModelName;
     std::wstring m_wstrSerialNumber;

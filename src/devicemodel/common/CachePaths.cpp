@@ -1,0 +1,66 @@
+#include "devicemodel/common/CachePaths.h"
+
+#include "utils/CiString.h"
+
+#include <algorithm>
+
+namespace XVDeviceModel {
+
+namespace {
+
+constexpr wchar_t kSeparators[] = L"/\\";
+
+bool StartsWithSeparator(std::wstring_view path)
+{
+    return path.find_first_of(kSeparators) == 0;
+}
+
+template <class Predicate>
+bool AllSegments(std::wstring_view path, Predicate isGood)
+{
+    for (size_t end = path.find_first_of(kSeparators); end != path.npos; end = path.find_first_of(kSeparators)) {
+        if (!isGood(path.substr(0, end)))
+            return false;
+        path.remove_prefix(end + 1);
+    }
+    return isGood(path);
+}
+
+// Windows drops the dots and blanks at the end of a name, which makes ".. " as good as "..".
+bool IsDotSegment(std::wstring_view segment)
+{
+    return !segment.empty() && segment.find_first_not_of(L". ") == segment.npos;
+}
+
+// These open a device from any folder and with any extension.
+bool IsDosDeviceName(std::wstring_view segment)
+{
+    const XVUtils::ci_wstring stem = XVUtils::ToCi(segment.substr(0, segment.find_first_of(L". ")));
+    if (stem.starts_with(L"COM") || stem.starts_with(L"LPT"))
+        return stem.size() == std::wstring_view(L"COM1").size();
+    return stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+           stem == L"CONOUT$";
+}
+
+bool IsPlainFileName(std::wstring_view segment)
+{
+    return !segment.empty() && !segment.ends_with(L'.') && !segment.ends_with(L' ') &&
+           segment.find_first_of(L"<>:\"|?*#") == segment.npos &&
+           std::ranges::none_of(segment, [](wchar_t c) { return c < L' '; }) && !IsDosDeviceName(segment);
+}
+
+} // namespace
+
+bool IsSafeDeviceId(std::wstring_view id)
+{
+    const bool hasDrive = id.find(L':') == 1;
+    return !id.empty() && !hasDrive && !StartsWithSeparator(id) && id.find(L'\0') == id.npos &&
+           AllSegments(id, [](std::wstring_view segment) { return !IsDotSegment(segment); });
+}
+
+bool IsStorableUri(std::wstring_view uri)
+{
+    return AllSegments(uri.substr(StartsWithSeparator(uri) ? 1 : 0), IsPlainFileName);
+}
+
+} // namespace XVDeviceModel

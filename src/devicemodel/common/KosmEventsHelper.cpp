@@ -1,0 +1,205 @@
+#include "devicemodel/common/KosmEventsHelper.h"
+
+#include "devicemodel/common/ResourceTypes.h"
+#include "logging/Log.h"
+#include "utils/TickCountHelper.h"
+#include "winapi/ScopeExit.h"
+
+XV_LOG_SOURCE_FILE(KosmCommon);
+
+namespace XVDeviceModel {
+
+using XVUtils::IProgress;
+
+namespace {
+
+constexpr DWORD kMillisecondsPerSecond = 1000;
+constexpr DWORD kDeviceWaitUnitMs = 100;
+
+// An endless wait must stay endless.
+DWORD AddTimeouts(DWORD first, DWORD second)
+{
+    return first > INFINITE - second ? INFINITE : first + second;
+}
+
+} // namespace
+
+CKosmEventsHelper::CKosmEventsHelper(IXmlDocumentCache* cache, XVIOStack::IHTTPClient* client)
+    : m_pIXmlDocumentCache(cache), m_client(client)
+{}
+
+CKosmEventsHelper::~CKosmEventsHelper()
+{
+    CloseIOSession();
+}
+
+HRESULT CKosmEventsHelper::WaitForEvent(DWORD timeoutMs, DWORD extraMs, EEventCategory category, std::wstring& etag,
+                                        const std::wstring& resourceUri, KosmEvent& event, IProgress* progress)
+{
+    XV_LOG_FUNCTION();
+    event = {};
+    XV_FAIL_IF_FAILED(OpenIOSession(progress), L"%S OpenSession failed. hr=0x%X", __func__, xvResult);
+    XVIOStack::IDeviceConnection* connection = m_client ? m_client->GetDeviceConnection() : nullptr;
+    XV_FAIL_IF(!connection, E_POINTER, L"%S !pIDeviceConnection hr=0x%X", __func__, E_POINTER);
+
+    const XVWinApi::ScopeExit restore(
+        [&, timeout = connection->GetReadTimeout(), interval = connection->GetReadWaitInterval()] {
+            connection->SetReadTimeout(timeout);
+            connection->SetReadWaitInterval(interval);
+            CloseIOSession();
+        });
+
+    try {
+        const XVUtils::CTickCountHelper deadline(timeoutMs);
+        HRESULT hr = S_OK;
+        do {
+            const DWORD remainingMs = deadline.GetRemaining();
+            connection->SetReadTimeout(AddTimeouts(remainingMs, extraMs));
+            XV_LOG_INFO(1, L"%S timeout in seconds=%d", __func__, remainingMs / kMillisecondsPerSecond);
+            // With nobody to ask for a cancel, the read may as well wait in one piece.
+            if (!progress)
+                connection->SetReadWaitInterval(AddTimeouts(remainingMs, extraMs));
+            hr = Poll(remainingMs, {category, etag, resourceUri, event}, progress);
+        } while (hr == E_KCM_EVENT_NOT_FOUND && !deadline.IsExpired());
+
+        if (hr == E_KCM_EVENT_NOT_FOUND || hr == E_KCM_WAIT_FOR_EVENT_TIMEOUT) {
+            hr = E_KCM_WAIT_FOR_EVENT_TIMEOUT;
+            XV_LOG_INFO(1, L"%S hr=E_KCM_WAIT_FOR_EVENT_TIMEOUT (0x%X)", __func__, hr);
+        }
+        XV_RETURN(hr);
+    }
+    XV_CATCH_RETURN(E_FAIL)
+}
+
+HRESULT CKosmEventsHelper::GetLastEvent(EEventCategory category, std::wstring& etag, const std::wstring& resourceUri,
+                                        KosmEvent& event, IProgress* progress)
+{
+    XV_LOG_FUNCTION();
+    event = {};
+    XV_FAIL_IF(!m_pIXmlDocumentCache, E_POINTER, L"%S !m_pIXmlDocumentCache failed 0x%X", __func__, E_POINTER);
+
+    try {
+        XVUtils::DisposablePtr<IXmlDocument> document;
+        const HRESULT hr = m_pIXmlDocumentCache->GetDocument(ResourceType::kEventTable, etag, document.put(), progress);
+        if (hr == E_KCM_HTTP_NO_CONTENT || hr == E_KCM_HTTP_NOT_MODIFIED) {
+            XV_LOG_INFO(1, L"%S: Event table doesn't exist or not modified.", __func__);
+            XV_RETURN(E_KCM_EVENT_NOT_FOUND);
+        }
+        XV_FAIL_IF(FAILED(hr), hr, L"%S GetDocument failed 0x%X", __func__, hr);
+        XV_RETURN(FindEvent(document.get(), {category, etag, resourceUri, event}));
+    }
+    XV_CATCH_RETURN(E_FAIL)
+}
+
+HRESULT CKosmEventsHelper::OpenIOSession(IProgress* progress)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(!m_pIXmlDocumentCache, E_POINTER);
+    // One flag can close only one session.
+    XV_RETURN_IF(m_ioSessionOpen, S_OK);
+
+    const HRESULT hr = m_pIXmlDocumentCache->OpenSession(progress, 0);
+    m_ioSessionOpen = SUCCEEDED(hr);
+    XV_RETURN(hr);
+}
+
+void CKosmEventsHelper::CloseIOSession()
+{
+    XV_LOG_FUNCTION();
+    if (!std::exchange(m_ioSessionOpen, false))
+        return;
+    if (const HRESULT hr = m_pIXmlDocumentCache->CloseSession(); FAILED(hr))
+        XV_LOG_ERROR(L"%S CloseSession failed. hr=0x%X", __func__, hr);
+}
+
+std::wstring CKosmEventsHelper::StripResourceUri(const std::wstring& uri)
+{
+    constexpr std::wstring_view kScheme = L"http://";
+    const size_t path = uri.starts_with(kScheme) ? uri.find(L'/', kScheme.size()) : std::wstring::npos;
+    return path != std::wstring::npos ? uri.substr(path) : uri;
+}
+
+// One request of the long poll. E_KCM_EVENT_NOT_FOUND says that another may follow.
+HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgress* progress)
+{
+    const std::wstring uri = XVWinApi::Format(L"%s?timeout=%lu", GetResourceTypeUri(ResourceType::kEventTable),
+                                              remainingMs / kDeviceWaitUnitMs);
+    XVUtils::DisposablePtr<IXmlDocument> document;
+    const HRESULT hr =
+        m_pIXmlDocumentCache->GetDocument(ResourceType::kEventTable, uri, search.etag, document.put(), progress);
+    if (SUCCEEDED(hr))
+        return FindEvent(document.get(), search);
+
+    switch (hr) {
+    case E_KCM_HTTP_NO_CONTENT:
+        XV_LOG_INFO(1, L"%S: Event table doesn't exist.", __func__);
+        return E_KCM_EVENT_NOT_FOUND;
+    case E_KCM_HTTP_NOT_MODIFIED:
+        return E_KCM_WAIT_FOR_EVENT_TIMEOUT;
+    case E_ABORT:
+        CancelHangingGet(search);
+        return E_ABORT;
+    default:
+        XV_FAIL(E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION, L"%S hr=E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION (0x%X)", __func__,
+                E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION);
+    }
+}
+
+// The device still holds the abandoned request. A new one makes it finish that.
+void CKosmEventsHelper::CancelHangingGet(const Search& search)
+{
+    XV_LOG_INFO(1, L"%S Cancelling hanging GET /EventMgmt/EventTable.xml.", __func__);
+    const HRESULT hr = GetLastEvent(search.category, search.etag, search.resourceUri, search.event, nullptr);
+    if (FAILED(hr) && hr != E_KCM_EVENT_NOT_FOUND)
+        XV_LOG_ERROR(L"%S Failed to cancel hanging GET /EventMgmt/EventTable.xml.", __func__);
+}
+
+HRESULT CKosmEventsHelper::FindEvent(IXmlDocument* document, const Search& search) const
+{
+    XV_LOG_INFO(1, L"%S Looking for EventCategory=%d and ResourceUri=%s", __func__, search.category,
+                search.resourceUri);
+    XV_FAIL_IF(!document, E_POINTER, L"%S !pIXmlDocument failed 0x%X", __func__, E_POINTER);
+
+    const std::wstring wantedUri = StripResourceUri(search.resourceUri);
+    HRESULT hr = E_KCM_EVENT_NOT_FOUND;
+    for (const auto& element : document->GetDocument<XVKosmXml::CXVKosmXml>().EventTable().First().Event().All()) {
+        KosmEvent event = FillEvent(element);
+        if (event.category == search.category &&
+            (wantedUri.empty() || StripResourceUri(event.ResourceURI) == wantedUri)) {
+            search.event = std::move(event);
+            hr = S_OK;
+            break;
+        }
+    }
+    XV_LOG_INFO(1, L"%S hr=0x%X bFound=%d", __func__, hr, SUCCEEDED(hr));
+    return hr;
+}
+
+KosmEvent CKosmEventsHelper::FillEvent(const XVKosmXml::ev::CEvent& element) const
+{
+    KosmEvent event;
+    if (const auto category = element.UnqualifiedEventCategory().Find()) {
+        const std::wstring text = category->GetText();
+        if (const HRESULT hr = m_mapperEventCategory.MapSchemaToEnum(text, event.category); SUCCEEDED(hr))
+            XV_LOG_INFO(1, L"%S UnqualifiedEventCategory=%d (%s)", __func__, event.category, text);
+        else
+            XV_LOG_ERROR(L"%S m_mapperEventCategory.MapSchemaToEnum failed 0x%X", __func__, hr);
+    }
+    if (const auto stamp = element.AgingStamp().Find()) {
+        event.AgingStamp = stamp->GetText();
+        XV_LOG_INFO(1, L"%S AgingStamp=%s", __func__, event.AgingStamp);
+    }
+
+    const XVKosmXml::ev::CPayload payload = element.Payload().First();
+    if (const auto uri = payload.ResourceURI().Find()) {
+        event.ResourceURI = uri->GetText();
+        XV_LOG_INFO(1, L"%S ResourceUri=%s", __func__, event.ResourceURI);
+    }
+    if (const auto type = payload.ResourceType().Find()) {
+        event.ResourceType = type->GetText();
+        XV_LOG_INFO(1, L"%S ResourceType=%s", __func__, event.ResourceType);
+    }
+    return event;
+}
+
+} // namespace XVDeviceModel

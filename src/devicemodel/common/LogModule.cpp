@@ -1,0 +1,3 @@
+#include "logging/Log.h"
+
+XV_DEFINE_LOG_MODULE(KosmCommon);

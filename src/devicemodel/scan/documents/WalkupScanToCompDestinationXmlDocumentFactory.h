@@ -1,0 +1,17 @@
+#pragma once
+
+#include "devicemodel/bindings/XVScanXml.h"
+#include "devicemodel/common/XsdFactory.h"
+
+namespace XVDeviceModel {
+
+class CWalkupScanToCompDestinationXmlDocumentFactory final : public CXsdFactoryBase<XVScanXml::CXVScanXml> {
+public:
+    CWalkupScanToCompDestinationXmlDocumentFactory();
+
+private:
+    HRESULT CreateRootElement(XVScanXml::CXVScanXml& document) override;
+    HRESULT IsExpectedRootElementPresent(XVScanXml::CXVScanXml& document) override;
+};
+
+} // namespace XVDeviceModel
