@@ -13,6 +13,7 @@ inline constexpr int kStatusMultipleChoices = 300;
 inline constexpr int kStatusMovedPermanently = 301;
 inline constexpr int kStatusNotModified = 304;
 inline constexpr int kStatusTemporaryRedirect = 307;
+inline constexpr int kStatusBadRequest = 400;
 inline constexpr int kStatusUnauthorized = 401;
 inline constexpr int kStatusForbidden = 403;
 inline constexpr int kStatusNotFound = 404;

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "utils/ResultCodes.h"
+#include "utils/CommonErrors.h"
 
 #include <windows.h>
 
 namespace XVDeviceModel {
+
+// Another process holds the device.
+inline constexpr auto Error_Busy = static_cast<HRESULT>(0x83E8FFFC);
 
 // The service model and the access to documents.
 inline constexpr auto E_SM_CONNECTIONFAILED = static_cast<HRESULT>(0x83E8E8D6);
