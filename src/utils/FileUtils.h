@@ -1,0 +1,29 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace XVUtils {
+
+// Files and folders, with long paths, read-only attributes and short-lived conflicts taken care of.
+class CFileUtils {
+public:
+    // Appends the full path of each file, not folder, that matches.
+    static void GetFilesInDirectory(const std::wstring& folder, const std::wstring& pattern,
+                                    std::vector<std::wstring>& files);
+
+    static bool FileExists(const std::wstring& path);
+
+    // Deletes the files below the folder, and with removeFolders the folders too, this one included. A junction or
+    // symbolic link is removed itself and never followed.
+    static bool DeleteDirectory(const std::wstring& folder, bool removeFolders);
+
+    // A folder that exists already is a success.
+    static bool CreateDirectoryW(const std::wstring& path);
+
+    static bool DeleteFileW(const std::wstring& path);
+};
+
+} // namespace XVUtils

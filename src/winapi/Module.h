@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace XVWinApi {
+
+// The full path of a module, of the host's executable for null; empty on failure.
+std::wstring GetModulePath(HMODULE module);
+
+// The DLL or program that this code is linked into.
+HMODULE GetOwnModule();
+
+} // namespace XVWinApi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <utility>
+
+namespace XVWinApi {
+
+// Runs an action when the scope ends, unless it was dismissed. The action must not throw.
+template <typename Action>
+class [[nodiscard]] ScopeExit {
+public:
+    explicit ScopeExit(Action action) : m_action(std::move(action)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit()
+    {
+        if (m_armed)
+            m_action();
+    }
+
+    void Dismiss() { m_armed = false; }
+
+private:
+    Action m_action;
+    bool m_armed = true;
+};
+
+} // namespace XVWinApi
