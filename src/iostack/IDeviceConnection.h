@@ -5,7 +5,7 @@
 #include "utils/Disposable.h"
 #include "utils/Progress.h"
 
-#include <list>
+#include <vector>
 
 namespace XVIOStack {
 
@@ -25,7 +25,7 @@ public:
     virtual HRESULT Initialize(const wchar_t* address, bool deviceConnection) = 0;
     // The function types are in order of preference. The device record must outlive the connection.
     virtual HRESULT Initialize(XVDeviceManager::IDevice* device,
-                               const std::list<XVDeviceManager::FunctionType>& functionTypes) = 0;
+                               const std::vector<XVDeviceManager::FunctionType>& functionTypes) = 0;
     virtual HRESULT Initialize(const wchar_t* address) = 0;
 
     // An HTTP-capable connection runs whole exchanges in Navigate; any other only moves bytes.

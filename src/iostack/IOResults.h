@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/ResultCodes.h"
+#include "utils/CommonErrors.h"
 
 #include <windows.h>
 
