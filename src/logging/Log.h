@@ -44,6 +44,9 @@
     static constexpr auto xvFunctionName = XV_QUALIFIED_NAME();                                                        \
     auto xvLog = XVLogging::enter(xvFileLog, xvFunctionName.data(), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// The qualified name of an operation that has XV_LOG_FUNCTION, for a %s.
+#define XV_FUNCTION_NAME xvFunctionName.data()
+
 #define XV_LOG(flags, ...) XVLogging::Write(xvLog, flags, __LINE__, __VA_ARGS__)
 #define XV_LOG_ERROR(...) XV_LOG(XVLogging::LOGF_ERROR, __VA_ARGS__)
 #define XV_LOG_WARNING(...) XV_LOG(XVLogging::LOGF_WARNING, __VA_ARGS__)

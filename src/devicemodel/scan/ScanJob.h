@@ -1,0 +1,156 @@
+#pragma once
+
+#include "devicemodel/scan/IScanJob.h"
+#include "devicemodel/scan/ScanDataAdaptor.h"
+#include "devicemodel/service/IServiceJobImpl.h"
+#include "iostack/BufferedHTTPTransaction.h"
+#include "iostack/HTTPNavigateParams.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace XVDeviceModel {
+
+// Runs the device's scan protocol: posts the settings, follows the device job's page states, and streams each page.
+// Releasing it does not cancel a device job that is still open.
+class CScanJob final : public IServiceJobImpl, public XVUtils::TDisposable<IScanJob> {
+public:
+    CScanJob();
+    ~CScanJob() override;
+
+    HRESULT Initialize(IXmlDocumentFactory* factory, IXmlDocumentCache* cache, XVIOStack::IHTTPClient* client) override;
+    HRESULT Start(XVUtils::IProgress* progress) override;
+    HRESULT Terminate() override;
+
+    void get_XResolution(DWORD& value) override;
+    void set_XResolution(DWORD value) override;
+    void get_YResolution(DWORD& value) override;
+    void set_YResolution(DWORD value) override;
+    void get_XStart(DWORD& value) override;
+    void set_XStart(DWORD value) override;
+    void get_Width(DWORD& value) override;
+    void set_Width(DWORD value) override;
+    void get_YStart(DWORD& value) override;
+    void set_YStart(DWORD value) override;
+    void get_Height(DWORD& value) override;
+    void set_Height(DWORD value) override;
+    void get_Format(EFormat& value) override;
+    void set_Format(EFormat value) override;
+    void get_CompressionQFactor(DWORD& value) override;
+    void set_CompressionQFactor(DWORD value) override;
+    void get_ColorSpace(EColorSpace& value) override;
+    void set_ColorSpace(EColorSpace value) override;
+    void get_BitDepth(EBitDepth& value) override;
+    void set_BitDepth(EBitDepth value) override;
+    void get_InputSourceType(EInputSource& value) override;
+    void set_InputSourceType(EInputSource value) override;
+    void get_GrayRendering(EGrayRendering& value) override;
+    void set_GrayRendering(EGrayRendering value) override;
+    void get_ToneMapGamma(DWORD& value) override;
+    void set_ToneMapGamma(DWORD value) override;
+    void get_ToneMapBrightness(DWORD& value) override;
+    void set_ToneMapBrightness(DWORD value) override;
+    void get_ToneMapContrast(DWORD& value) override;
+    void set_ToneMapContrast(DWORD value) override;
+    void get_ToneMapHighlite(DWORD& value) override;
+    void set_ToneMapHighlite(DWORD value) override;
+    void get_ToneMapShadow(DWORD& value) override;
+    void set_ToneMapShadow(DWORD value) override;
+    void get_ToneMapThreshold(DWORD& value) override;
+    void set_ToneMapThreshold(DWORD value) override;
+    void get_SharpeningLevel(DWORD& value) override;
+    void set_SharpeningLevel(DWORD value) override;
+    void get_NoiseRemoval(DWORD& value) override;
+    void set_NoiseRemoval(DWORD value) override;
+    void get_ContentType(EContentType& value) override;
+    void set_ContentType(EContentType value) override;
+    void get_AdfOptions(bool& duplex, bool& selectSinglePage) override;
+    void set_AdfOptions(bool duplex, bool selectSinglePage) override;
+
+    HRESULT GetBufferInfo() override;
+    HRESULT get_ImageWidth(DWORD& value) override;
+    HRESULT get_ImageHeight(DWORD& value) override;
+    HRESULT get_BytesPerLine(DWORD& value) override;
+    HRESULT get_CanCookData(bool& value) override;
+
+    HRESULT StartScan() override;
+    HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override;
+    HRESULT ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead) override;
+    void AbortScan() override;
+    void SetCancel(bool cancel) override;
+    HRESULT IsAdfReady(bool& ready) override;
+    bool IsADFScanJobInProgress() override;
+    DWORD GetPageNumber() override;
+
+private:
+    static constexpr DWORD kReadTimeoutMs = 60000;
+
+    // Starting a page.
+    HRESULT StartFirstPage();
+    HRESULT CreateDeviceJob();
+    HRESULT PostSettings(IXmlDocument* payload, std::wstring& location);
+    HRESULT StartNextPage();
+    HRESULT GetPreScanPageInfo(const std::wstring& jobUri);
+
+    // Transferring it.
+    HRESULT StartScanTransaction();
+    HRESULT WaitUntilReadyToUpload();
+    HRESULT BeginTransfer();
+    HRESULT ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead);
+    HRESULT CheckEndOfPage(HRESULT transferResult);
+    bool IsReadCancelled() const;
+
+    // Ending it.
+    HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
+    void EndTransfer(bool keepDeviceJob);
+    HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel);
+    bool HasFurtherPage();
+
+    // The state of the scanner, as a result.
+    HRESULT CheckScannerState();
+    HRESULT GetErrorFromScannerState(EScannerState state);
+    HRESULT CheckPageCancelForErrors();
+    HRESULT CheckFeeder();
+    HRESULT GetAdfState(EAdfState& state);
+    static HRESULT GetErrorFromAdfState(EAdfState state);
+
+    void CancelFWJob();
+    void ResetJob();
+    void CloseIOSession();
+    XVIOStack::IDeviceConnection* GetConnection() const;
+    void SetReadTimeout(DWORD milliseconds);
+
+    XVUtils::DisposablePtr<IXmlDocumentFactory> m_pIXmlDocumentFactory;
+    XVUtils::DisposablePtr<IXmlDocumentCache> m_pIXmlDocumentCache;
+    XVUtils::DisposablePtr<XVIOStack::IHTTPClient> m_pIHTTPClient;
+    XVUtils::DisposablePtr<CScanDataAdaptor> m_pScanDataAdaptor;
+    bool m_bIOSessionOpen = false;
+
+    ScanJobSettings m_settings;
+
+    // Empty while no device job is open. An open one implies the adaptor.
+    std::wstring m_wsJobUrl;
+
+    // The current page.
+    DWORD m_ulPageNumber = 0;
+    EPageState m_ePageState = ePageState_Unknown;
+    std::wstring m_wstrBinaryUrl;
+    DWORD m_ulImageWidth = 0;
+    DWORD m_ulImageHeight = 0;
+    DWORD m_ulBytesPerLine = 0;
+    bool m_bCooked = false;
+
+    // Its transfer. The transaction's worker uses the parameters, which are therefore destroyed after it.
+    XVIOStack::CHTTPNavigateParams m_navigateParams;
+    std::unique_ptr<XVIOStack::CBufferedHTTPTransaction> m_bufferedHttpTransaction;
+    bool m_bufferedHttpTransactionStarted = false;
+    std::uint64_t m_lTotalBytesRead = 0;
+    HRESULT m_transferFailure = S_OK;
+    const DWORD m_ulReadTimeout = kReadTimeoutMs;
+
+    std::atomic<bool> m_bPCCancel = false;
+};
+
+} // namespace XVDeviceModel

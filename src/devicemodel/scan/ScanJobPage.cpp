@@ -1,0 +1,260 @@
+#include "devicemodel/common/HTTPExchange.h"
+#include "devicemodel/scan/Polling.h"
+#include "devicemodel/scan/ScanJob.h"
+#include "logging/Log.h"
+
+XV_LOG_SOURCE_FILE(KOSM_Scan);
+
+namespace XVDeviceModel {
+
+namespace {
+
+// About 3.2 MB of a page are read ahead of the caller.
+constexpr DWORD kTransferBufferSize = 0x1FFF8;
+constexpr DWORD kTransferBufferCount = 25;
+
+constexpr DWORD kPostScanLimitMs = 10000;
+
+constexpr bool IsCancelled(EPageState state)
+{
+    return state == ePageState_CanceledByHost || state == ePageState_CanceledByDevice;
+}
+
+// The device takes a moment to write down how a page has ended.
+template <class Read>
+HRESULT ReadOnceWritten(Read read)
+{
+    HRESULT hr = read();
+    const auto notWritten = [&] { return hr == E_SM_INFORMATIONNOTSUPPLIED; };
+    PollWhile(kPostScanLimitMs, notWritten, [&] { hr = read(); });
+    return hr;
+}
+
+DWORD Now()
+{
+    return XVWinApi::g_pKernelApi->GetTickCount();
+}
+
+} // namespace
+
+HRESULT CScanJob::ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead)
+{
+    XV_LOG_FUNCTION(L"bytesRequested = %lu", bytesRequested);
+
+    bytesRead = 0;
+    const DWORD entered = Now();
+    HRESULT hr = StartScanTransaction();
+    if (FAILED(hr)) {
+        // A job that the device has cancelled needs no second cancel.
+        if (hr != E_SCAN_CANCELLED && !m_bufferedHttpTransactionStarted) {
+            CancelFWJob();
+            ResetJob();
+        }
+        XV_RETURN(hr);
+    }
+    const DWORD started = Now();
+    XV_LOG_INFO(1, L"*TIME4A-R1* CScanJob::ReadScan: StartScanTransaction took %lu ms", started - entered);
+
+    XV_RETURN_IF_FAILED(m_transferFailure);
+    hr = ReadTransfer(buffer, bytesRequested, bytesRead);
+    m_lTotalBytesRead += bytesRead;
+    XV_LOG_INFO(1, L"*TIME4A-R2* CScanJob::ReadScan: reading %lu bytes took %lu ms", bytesRead, Now() - started);
+    XV_RETURN(hr);
+}
+
+HRESULT CScanJob::StartScanTransaction()
+{
+    XV_LOG_FUNCTION();
+
+    XV_FAIL_IF(m_wsJobUrl.empty(), E_SCAN_INVALID_STATE, L"%s: Scan job not open. E_SCAN_INVALID_STATE.",
+               XV_FUNCTION_NAME);
+    XV_RETURN_IF_FAILED(WaitUntilReadyToUpload());
+    XV_RETURN_IF(m_bufferedHttpTransactionStarted, S_OK);
+    XV_RETURN_IF(IsReadCancelled(), E_SCAN_CANCELLED_HOST);
+    XV_RETURN(BeginTransfer());
+}
+
+// The polls follow each other without a pause, so that the transfer starts as soon as the first lines exist.
+HRESULT CScanJob::WaitUntilReadyToUpload()
+{
+    for (DWORD polls = 1; m_ePageState != ePageState_ReadyToUpload; ++polls) {
+        XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
+
+        EFWJobState jobState = FJS_Processing;
+        EPageState pageState = ePageState_Unknown;
+        const HRESULT hr = m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState);
+        XV_FAIL_IF(FAILED(hr), CheckPageCancelForErrors(),
+                   L"CScanJob:: StartScanTransaction: GetJobAndPageState failed, hr =  %08x ", hr);
+        if (jobState == FJS_Canceled) {
+            const HRESULT reason = CheckPageCancelForErrors();
+            XV_RETURN_IF(reason == E_SCAN_CANCELLED || reason == E_SCAN_ADF_EMPTY, E_SCAN_CANCELLED);
+        }
+
+        m_ePageState = pageState;
+        XV_LOG_DEBUG(L"Page state %d at poll %lu", pageState, polls);
+        XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
+        XV_RETURN_IF(pageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
+        XV_RETURN_IF(pageState == ePageState_Uploading, E_SCAN_BUSY);
+        XV_RETURN_IF(pageState != ePageState_PreparingScan && pageState != ePageState_ReadyToUpload,
+                     E_SCAN_INVALID_STATE);
+    }
+    return S_OK;
+}
+
+HRESULT CScanJob::BeginTransfer()
+{
+    try {
+        m_bufferedHttpTransaction = std::make_unique<XVIOStack::CBufferedHTTPTransaction>();
+        XV_FAIL_IF_FAILED(
+            m_bufferedHttpTransaction->Initialize(GetConnection(), kTransferBufferSize, kTransferBufferCount),
+            L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.Initialize( failed, hr = %d", xvResult);
+
+        SetReadTimeout(m_ulReadTimeout);
+        m_navigateParams.SetURI(m_wstrBinaryUrl.c_str());
+        XV_FAIL_IF_FAILED(m_bufferedHttpTransaction->StartTransaction(&m_navigateParams),
+                          L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.StartTransaction( failed, hr = %d",
+                          xvResult);
+    }
+    XV_CATCH_RETURN(E_FAIL)
+
+    m_lTotalBytesRead = 0;
+    m_transferFailure = S_OK;
+    m_bufferedHttpTransactionStarted = true;
+    return S_OK;
+}
+
+HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead)
+{
+    HRESULT hr = S_OK;
+    while (hr == S_OK && bytesRead < bytesRequested) {
+        // For the first read the test was made before the transfer began. Giving up between the two would let the
+        // cancel overtake the worker's request, and each would then read the other's answer.
+        const bool answered = m_lTotalBytesRead + bytesRead > 0;
+        XV_RETURN_IF(answered && IsReadCancelled(), E_SCAN_CANCELLED_HOST);
+
+        DWORD delivered = 0;
+        hr = m_bufferedHttpTransaction->ReadData(buffer + bytesRead, bytesRequested - bytesRead, &delivered);
+        bytesRead += delivered;
+    }
+
+    if (hr == S_FALSE || IsHTTPStatusResult(hr))
+        hr = CheckEndOfPage(hr);
+    if (FAILED(hr))
+        m_transferFailure = hr;
+    return hr;
+}
+
+// The reader of a JPEG page looks for the host's cancel itself, between its pieces.
+bool CScanJob::IsReadCancelled() const
+{
+    return m_bPCCancel && m_settings.Format != eFormat_Jpeg;
+}
+
+// A jammed or cancelled page ends like any other, or is refused; only the job tells the reason.
+HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult)
+{
+    EFWJobState jobState = FJS_Processing;
+    PostScanPageInfo page;
+    const HRESULT hr = m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page);
+    XV_RETURN_IF(SUCCEEDED(hr) && page.PageState == ePageState_UploadCompleted, transferResult);
+
+    EPageState pageState = page.PageState;
+    if (!IsCancelled(pageState))
+        ReadOnceWritten([&] { return m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState); });
+
+    XV_RETURN_IF(!IsCancelled(pageState), transferResult);
+    XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
+    const HRESULT reason = CheckPageCancelForErrors();
+    return reason == E_SCAN_ADF_EMPTY ? E_SCAN_CANCELLED : reason;
+}
+
+HRESULT CScanJob::StopScan(bool& bFPCancel, bool keepDeviceJob)
+{
+    XV_LOG_FUNCTION(L"keepDeviceJob = %d", keepDeviceJob);
+    XV_RETURN(StopScan(/*bAbortScan=*/false, bFPCancel, keepDeviceJob));
+}
+
+void CScanJob::AbortScan()
+{
+    XV_LOG_FUNCTION();
+
+    bool cancelled = false;
+    if (FAILED(StopScan(/*bAbortScan=*/true, cancelled, /*keepDeviceJob=*/false)))
+        XV_LOG_ERROR(L"%s: StopScan failed.", XV_FUNCTION_NAME);
+}
+
+HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
+{
+    XV_LOG_FUNCTION(L"bAbortScan = %d", bAbortScan);
+
+    bFPCancel = false;
+    if (m_wsJobUrl.empty()) {
+        XV_LOG_INFO(1, L"%s: Scan job not open. Ignoring this call.", XV_FUNCTION_NAME);
+        XV_RETURN(S_OK);
+    }
+    if (m_bufferedHttpTransactionStarted)
+        EndTransfer(keepDeviceJob);
+
+    EFWJobState jobState = FJS_Unknown;
+    const HRESULT hr = ReadOutcome(jobState, bFPCancel);
+
+    const bool processing = jobState == FJS_Processing;
+    if (bAbortScan && processing)
+        CancelFWJob();
+    if (bAbortScan || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
+        ResetJob();
+    XV_RETURN(hr);
+}
+
+void CScanJob::EndTransfer(bool keepDeviceJob)
+{
+    XVIOStack::CBufferedHTTPTransaction& transaction = *m_bufferedHttpTransaction;
+
+    bool complete = transaction.IsTransactionComplete();
+    if (!complete && m_lTotalBytesRead == std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine) {
+        PauseBetweenPolls();
+        complete = transaction.IsTransactionComplete();
+    }
+
+    if (!complete) {
+        transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
+        while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
+            PauseBetweenPolls();
+        if (!keepDeviceJob || m_bPCCancel)
+            CancelFWJob();
+    }
+
+    if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
+        XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
+    m_bufferedHttpTransactionStarted = false;
+    SetReadTimeout(m_ulReadTimeout);
+}
+
+HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
+{
+    PostScanPageInfo page;
+    const HRESULT hr = ReadOnceWritten([&] { return m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page); });
+    XV_RETURN_IF(FAILED(hr), jobState == FJS_ProcessingError ? CheckScannerState() : E_FAIL);
+
+    bFPCancel = jobState == FJS_Canceled;
+    XV_RETURN_IF(bFPCancel, E_SCAN_CANCELLED);
+    XV_FAIL_IF(jobState != FJS_Processing && jobState != FJS_ProcessingError && jobState != FJS_Completed,
+               E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
+
+    m_ePageState = page.PageState;
+    bFPCancel = IsCancelled(m_ePageState);
+    XV_RETURN_IF(m_ePageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
+    XV_RETURN_IF(m_ePageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
+    return m_ePageState == ePageState_UploadCompleted ? hr : E_SCAN_INVALID_STATE;
+}
+
+// In doubt the job stays open: the next StartScan reads its page afresh and reports what it finds.
+bool CScanJob::HasFurtherPage()
+{
+    EFWJobState jobState = FJS_Processing;
+    PreScanPageInfo page;
+    const HRESULT hr = m_pScanDataAdaptor->GetPreScanInfo(m_wsJobUrl, jobState, page);
+    return jobState != FJS_Processing || hr != E_SM_INFORMATIONNOTSUPPLIED;
+}
+
+} // namespace XVDeviceModel
