@@ -23,15 +23,15 @@
 // Formats are wide: %s takes a wide text or string, %S a narrow one. In a function without XV_LOG_FUNCTION the other
 // macros write their lines all the same, and results are only returned.
 
-#define XV_DEFINE_LOG_MODULE(Name)                                                                                     \
-    extern "C" XVLogging::CLogModule g_logModule##Name;                                                                \
-    XVLogging::CLogModule g_logModule##Name XV_BUILT_WITH(LogRecords)(#Name, __DATE__, __TIME__, nullptr,              \
+#define XV_DEFINE_LOG_MODULE(Name)                                                                        \
+    extern "C" XVLogging::CLogModule g_logModule##Name;                                                   \
+    XVLogging::CLogModule g_logModule##Name XV_BUILT_WITH(LogRecords)(#Name, __DATE__, __TIME__, nullptr, \
                                                                       XVLogging::kDefaultPollSeconds)
 
-#define XV_LOG_SOURCE_FILE(Module)                                                                                     \
-    extern "C" XVLogging::CLogModule g_logModule##Module;                                                              \
-    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(__FILE__);                           \
-    static constexpr XVLogging::FileLog xvFileLog{&g_logModule##Module, &xvSourceFile};                                \
+#define XV_LOG_SOURCE_FILE(Module)                                                           \
+    extern "C" XVLogging::CLogModule g_logModule##Module;                                    \
+    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(__FILE__); \
+    static constexpr XVLogging::FileLog xvFileLog{&g_logModule##Module, &xvSourceFile};      \
     [[maybe_unused]] static constexpr const XVLogging::FileLog& xvLog = xvFileLog
 
 // Writes the entry and exit lines of the enclosing operation. A format and its arguments go into the entry line.
@@ -40,8 +40,8 @@
 // The same for an operation that answers with a bool, which XV_RETURN then reports.
 #define XV_LOG_PREDICATE(...) XV_LOG_ENTER(EnterPredicate, __VA_ARGS__)
 
-#define XV_LOG_ENTER(enter, ...)                                                                                       \
-    static constexpr auto xvFunctionName = XV_QUALIFIED_NAME();                                                        \
+#define XV_LOG_ENTER(enter, ...)                                \
+    static constexpr auto xvFunctionName = XV_QUALIFIED_NAME(); \
     auto xvLog = XVLogging::enter(xvFileLog, xvFunctionName.data(), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // The qualified name of an operation that has XV_LOG_FUNCTION, for a %s.
@@ -57,40 +57,40 @@
 // Returns a result and has it reported after the exit line.
 #define XV_RETURN(hr) return xvLog.Return(hr)
 
-#define XV_RETURN_IF(condition, hr)                                                                                    \
-    do {                                                                                                               \
-        if (condition)                                                                                                 \
-            XV_RETURN(hr);                                                                                             \
+#define XV_RETURN_IF(condition, hr) \
+    do {                            \
+        if (condition)              \
+            XV_RETURN(hr);          \
     } while (false)
 
 #define XV_RETURN_IF_FAILED(call) XV_RETURN_IF(const HRESULT xvResult = (call); FAILED(xvResult), xvResult)
 
 // Writes an error line and returns the result.
-#define XV_FAIL(hr, ...)                                                                                               \
-    do {                                                                                                               \
-        XV_LOG_ERROR(__VA_ARGS__);                                                                                     \
-        XV_RETURN(hr);                                                                                                 \
+#define XV_FAIL(hr, ...)           \
+    do {                           \
+        XV_LOG_ERROR(__VA_ARGS__); \
+        XV_RETURN(hr);             \
     } while (false)
 
-#define XV_FAIL_IF(condition, hr, ...)                                                                                 \
-    do {                                                                                                               \
-        if (condition)                                                                                                 \
-            XV_FAIL(hr, __VA_ARGS__);                                                                                  \
+#define XV_FAIL_IF(condition, hr, ...) \
+    do {                               \
+        if (condition)                 \
+            XV_FAIL(hr, __VA_ARGS__);  \
     } while (false)
 
 // The format's arguments may name the call's result as xvResult.
-#define XV_FAIL_IF_FAILED(call, ...)                                                                                   \
+#define XV_FAIL_IF_FAILED(call, ...) \
     XV_FAIL_IF(const HRESULT xvResult = (call); FAILED(xvResult), xvResult, __VA_ARGS__)
 
 // Ends a try block at an interface: a failed allocation gives E_OUTOFMEMORY, any other exception the given result.
-#define XV_CATCH_RETURN(hr)                                                                                            \
-    catch (const std::bad_alloc&)                                                                                      \
-    {                                                                                                                  \
-        XV_LOG_EXCEPTION(L"Out of memory");                                                                            \
-        XV_RETURN(E_OUTOFMEMORY);                                                                                      \
-    }                                                                                                                  \
-    catch (...)                                                                                                        \
-    {                                                                                                                  \
-        XV_LOG_EXCEPTION(L"Exception caught");                                                                         \
-        XV_RETURN(hr);                                                                                                 \
+#define XV_CATCH_RETURN(hr)                    \
+    catch (const std::bad_alloc&)              \
+    {                                          \
+        XV_LOG_EXCEPTION(L"Out of memory");    \
+        XV_RETURN(E_OUTOFMEMORY);              \
+    }                                          \
+    catch (...)                                \
+    {                                          \
+        XV_LOG_EXCEPTION(L"Exception caught"); \
+        XV_RETURN(hr);                         \
     }

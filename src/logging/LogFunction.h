@@ -41,6 +41,7 @@ private:
     // The context of a single line, without entry and exit lines.
     CLogFunction(CLogModule* module, const CLogSourceFile* sourceFile);
 
+    void LogList(DWORD flags, unsigned line, const wchar_t* format, va_list arguments);
     const std::wstring& GetClass();
     const std::wstring& GetShortName();
     void SplitName();

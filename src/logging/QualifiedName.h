@@ -33,6 +33,6 @@ consteval std::array<wchar_t, Length + 1> WidenName(std::string_view name)
 } // namespace XVLogging
 
 // The enclosing function's qualified name as an array of wide characters, made at compile time.
-#define XV_QUALIFIED_NAME()                                                                                            \
-    XVLogging::WidenName<XVLogging::QualifiedPart(__PRETTY_FUNCTION__).size()>(                                        \
+#define XV_QUALIFIED_NAME()                                                     \
+    XVLogging::WidenName<XVLogging::QualifiedPart(__PRETTY_FUNCTION__).size()>( \
         XVLogging::QualifiedPart(__PRETTY_FUNCTION__))

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "winapi/Handles.h"
+#include "logging/Platform.h"
 
 #include <memory>
-#include <new>
 
 namespace XVLogging {
 
@@ -26,13 +25,12 @@ protected:
 private:
     bool TakeMutex();
 
-    // Logging stays clear of the wrapper objects, so that it works whatever stands behind them.
-    XVWinApi::TUniqueResource<HANDLE, ::CloseHandle> m_mutex;
-    XVWinApi::TUniqueResource<HANDLE, ::CloseHandle> m_mapping;
+    PlainHandle m_mutex;
+    PlainHandle m_mapping;
     XVWinApi::TUniqueResource<void*, ::UnmapViewOfFile> m_view;
 };
 
-// A block with a Record in it, built by the first module that opens it and destroyed by the last one.
+// A block with a Record, built by the first module that opens it and destroyed by the last one.
 template <typename Record>
 class TSharedMemBlock : private CSharedMemBlockBase {
     struct Unlocker {
@@ -47,7 +45,7 @@ public:
     {
         if (auto* layout = static_cast<Layout*>(Open(stem, sizeof(Layout)))) {
             if (layout->references++ == 0)
-                new (&layout->record) Record;
+                layout->record = new Record;
             Unlock();
         }
     }
@@ -60,7 +58,7 @@ public:
             return;
         }
         if (--layout->references == 0)
-            layout->record.~Record();
+            delete layout->record;
         Unlock();
     }
 
@@ -68,12 +66,13 @@ public:
     Locked Lock() { return Locked(CSharedMemBlockBase::Lock() ? &Unguarded() : nullptr, Unlocker{this}); }
 
     // For members that have a lock of their own. The block must be open.
-    Record& Unguarded() const { return static_cast<Layout*>(GetView())->record; }
+    Record& Unguarded() const { return *static_cast<Layout*>(GetView())->record; }
 
 private:
+    // Each module sees the block at another address, so a record that holds pointers cannot lie in the block itself.
     struct Layout {
         LONG references;
-        Record record;
+        Record* record;
     };
 };
 

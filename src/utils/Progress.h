@@ -53,7 +53,7 @@ public:
 private:
     double Map(double stepPercent) const;
     bool Report(double overall, const wchar_t* format, va_list arguments);
-    bool Advance(unsigned count, const wchar_t* format, va_list arguments);
+    void Advance(unsigned count, const wchar_t* format, va_list arguments);
 
     unsigned m_step = 0;
     const unsigned m_stepCount;

@@ -9,6 +9,18 @@ std::wstring GetModulePath(HMODULE module)
     return {path, length < MAX_PATH ? length : 0};
 }
 
+std::wstring GetModuleName(HMODULE module)
+{
+    const std::wstring path = GetModulePath(module);
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
+std::wstring GetModuleStem(HMODULE module)
+{
+    const std::wstring name = GetModuleName(module);
+    return name.substr(0, name.rfind(L'.'));
+}
+
 HMODULE GetOwnModule()
 {
     HMODULE module = nullptr;

@@ -12,10 +12,10 @@
 
 #define XV_ABSTRACT_OPERATION(Result, Name, parameters, call) virtual Result Name parameters = 0;
 #define XV_OVERRIDING_OPERATION(Result, Name, parameters, call) Result Name parameters override;
-#define XV_FORWARDING_OPERATION(Class, Result, Name, parameters, call)                                                 \
-    Result Class::Name parameters                                                                                      \
-    {                                                                                                                  \
-        return call;                                                                                                   \
+#define XV_FORWARDING_OPERATION(Class, Result, Name, parameters, call) \
+    Result Class::Name parameters                                      \
+    {                                                                  \
+        return call;                                                   \
     }
 
 namespace XVWinApi {

@@ -1,0 +1,91 @@
+#include "utils/PathUtils.h"
+
+#include "logging/Log.h"
+#include "utils/SxSConfig.h"
+#include "winapi/KernelApi.h"
+#include "winapi/Module.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+
+namespace XVUtils {
+
+XV_LOG_SOURCE_FILE(Utils);
+
+void CPathUtils::Combine(std::wstring_view first, std::wstring_view second, std::wstring& output,
+                         bool trailingSeparator)
+{
+    output = Combine(first, second);
+    if (trailingSeparator && !output.ends_with(L'\\'))
+        output += L'\\';
+}
+
+std::wstring CPathUtils::Combine(std::wstring_view first, std::wstring_view second)
+{
+    if (first.empty() || second.empty())
+        return std::wstring(first.empty() ? second : first);
+    first.remove_suffix(first.ends_with(L'\\') ? 1 : 0);
+    second.remove_prefix(second.starts_with(L'\\') ? 1 : 0);
+    return std::wstring(first).append(L"\\").append(second);
+}
+
+std::wstring CPathUtils::StripFilename(std::wstring_view path)
+{
+    const size_t driveLength = path.size() >= 2 && path[1] == L':' ? 2 : 0;
+    const size_t separator = path.rfind(L'\\');
+    if (separator == std::wstring_view::npos)
+        return std::wstring(path.substr(0, driveLength));
+    const bool isRoot = separator == 0 || separator == driveLength;
+    return std::wstring(path.substr(0, isRoot ? separator + 1 : separator));
+}
+
+std::wstring CPathUtils::GetFilename(std::wstring_view path)
+{
+    const size_t separator = path.rfind(L'\\');
+    return std::wstring(path.substr((separator != std::wstring_view::npos ? separator : path.rfind(L':')) + 1));
+}
+
+std::wstring CPathUtils::ConvertToBackslashes(std::wstring_view path)
+{
+    std::wstring converted(path);
+    std::replace(converted.begin(), converted.end(), L'/', L'\\');
+    return converted;
+}
+
+std::wstring CPathUtils::GetPathOfExecutable(HMODULE module)
+{
+    XV_LOG_FUNCTION();
+    std::wstring folder = StripFilename(XVWinApi::GetModulePath(module));
+    XV_LOG_INFO(7, L"GetPathOfExecutable: wstrResult = %s", folder);
+    return folder;
+}
+
+std::wstring CPathUtils::GetCorvaxDataDirectory()
+{
+    XV_LOG_FUNCTION();
+    const std::wstring& folder = CSxSConfig::GetDataFolder();
+    CreatePathHierarchy(folder);
+    return folder;
+}
+
+HRESULT CPathUtils::CreatePathHierarchy(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(path.empty(), kErrorEmptyPath);
+    XV_RETURN_IF(DirectoryExists(path), S_OK);
+
+    if (const std::wstring parent = StripFilename(path); !parent.empty() && parent != path)
+        XV_RETURN_IF_FAILED(CreatePathHierarchy(parent, attributes));
+
+    // Somebody may have made the folder meanwhile; a file of that name is no folder.
+    const bool created = XVWinApi::g_pKernelApi->CreateDirectory(path.c_str(), attributes);
+    XV_RETURN(created || (::GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path)) ? S_OK : E_FAIL);
+}
+
+bool CPathUtils::DirectoryExists(const std::wstring& path)
+{
+    return ::PathIsDirectoryW(path.c_str()) != FALSE;
+}
+
+} // namespace XVUtils

@@ -1,0 +1,32 @@
+#include "tests/support/LogCapture.h"
+
+#include "logging/LogFlags.h"
+
+namespace TestSupport {
+
+namespace {
+
+constexpr wchar_t kFileName[] = L"capture.log";
+
+} // namespace
+
+CLogCapture::CLogCapture()
+{
+    const std::wstring key = L"Software\\QZ\\XV\\Logging";
+    m_registry.Set(key, L"LogFileName", m_folder / kFileName);
+    m_registry.Set(key, L"LogInfoDetailLevel", XVLogging::LOGF_LEVEL_MASK);
+    m_registry.Set(key, L"LogCategories", ~XVLogging::LOGCAT_CREATE_MODULE_KEY);
+}
+
+std::wstring CLogCapture::Text() const
+{
+    return ReadLog(m_folder / kFileName);
+}
+
+std::wstring ReadLog(const std::wstring& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)};
+}
+
+} // namespace TestSupport
