@@ -1,0 +1,305 @@
+#include "imagepipeline/JPEGHeader.h"
+
+#include "imagepipeline/StandardTables.h"
+
+#include <numeric>
+#include <string_view>
+
+namespace XVImagePipeline {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::size_t kLengthBytes = 2; // a segment's length counts itself
+constexpr std::size_t kOneWordSegmentLength = 4;
+constexpr std::size_t kCompactHeaderLength = 18;
+constexpr unsigned kSampleBits = 8;
+constexpr unsigned kMaxSamplingFactor = 4;
+
+// A longer segment would hardly leave room for the tables in the bytes that the header is parsed from, so its length
+// is not believed: the search for the next marker walks through it.
+constexpr std::size_t kMaxSkip = 15000;
+
+unsigned HighNibble(unsigned byte)
+{
+    return byte >> 4;
+}
+
+unsigned LowNibble(unsigned byte)
+{
+    return byte & 0x0F;
+}
+
+bool IsSamplingFactor(unsigned factor)
+{
+    return factor >= 1 && factor <= kMaxSamplingFactor;
+}
+
+// The bytes of a segment that follow its length.
+std::size_t BodyBytes(std::size_t length)
+{
+    return std::max(length, kLengthBytes) - kLengthBytes;
+}
+
+void SkipIfShort(CSegmentReader& reader, std::size_t bytes)
+{
+    if (bytes <= kMaxSkip)
+        reader.Skip(bytes);
+}
+
+LONG RowsOrUnknown(std::uint16_t lines)
+{
+    return lines == 0 ? kUnknownRows : lines;
+}
+
+void SetResolution(ImageTraits& traits, DWORD xDpi, DWORD yDpi)
+{
+    traits.lXResolution = static_cast<LONG>(xDpi * kOneDpi);
+    traits.lYResolution = static_cast<LONG>(yDpi * kOneDpi);
+}
+
+void SetComponentCount(JPEGHeader& header, std::uint8_t count, unsigned precision)
+{
+    header.components.assign(count, {});
+    header.traits.lNumComponents = count;
+    header.traits.lBitsPerPixel = static_cast<LONG>(count * precision);
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool IsJfif(std::string_view identifier)
+{
+    constexpr char kLowerCaseBit = 0x20;
+    return std::ranges::equal(identifier, "jfi"sv, [](char a, char b) { return (a | kLowerCaseBit) == b; });
+}
+
+void ReadJfif(CSegmentReader& reader, std::size_t length, ImageTraits& traits)
+{
+    constexpr std::size_t kLengthWithoutThumbnail = 16;
+    constexpr std::size_t kIdentifierAndVersionBytes = 7;
+    constexpr std::size_t kThumbnailSizeBytes = 2;
+    constexpr std::uint8_t kDotsPerInch = 1;
+
+    if (length != kLengthWithoutThumbnail) {
+        reader.Skip(1);
+        SkipIfShort(reader, BodyBytes(length) - 1);
+        return;
+    }
+    reader.Skip(kIdentifierAndVersionBytes);
+    const std::uint8_t units = reader.ReadByte();
+    const std::uint16_t xDensity = reader.ReadWord();
+    const std::uint16_t yDensity = reader.ReadWord();
+    reader.Skip(kThumbnailSizeBytes);
+    if (units == kDotsPerInch)
+        SetResolution(traits, xDensity, yDensity);
+}
+
+void ReadG3Fax(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
+{
+    constexpr std::size_t kLength = 12;
+    constexpr std::string_view kIdentifierAndVersion = "G3FAX\0\x07\xCA"sv; // 1994
+    constexpr std::array<std::uint16_t, 3> kResolutions = {200, 300, 400};
+
+    if (length != kLength) {
+        SkipIfShort(reader, BodyBytes(length));
+        return;
+    }
+    const std::string_view identifier = AsText(reader.ReadBytes(kIdentifierAndVersion.size()));
+    const std::uint16_t dpi = reader.ReadWord();
+    if (identifier == kIdentifierAndVersion && std::ranges::count(kResolutions, dpi) > 0) {
+        SetResolution(header.traits, dpi, dpi);
+        header.isG3Fax = true;
+    }
+}
+
+// A word holds the factors of four components, the first in its highest nibble. Returns the largest, for which the
+// nibbles of absent components count too.
+unsigned UnpackSamplingFactors(std::uint16_t word, unsigned JPEGComponent::*factor, JPEGHeader& header)
+{
+    unsigned largest = 0;
+    for (std::size_t index = 0; index < kMaxComponents; ++index) {
+        const unsigned nibble = LowNibble(word >> (4 * (kMaxComponents - 1 - index)));
+        largest = std::max(largest, nibble);
+        if (index < header.components.size())
+            header.components[index].*factor = nibble;
+    }
+    return largest;
+}
+
+// Stands for the frame, table and scan headers together.
+void ReadCompactHeader(CSegmentReader& reader, JPEGHeader& header)
+{
+    header.traits.lNumRows = RowsOrUnknown(reader.ReadWord());
+    header.traits.lNumCols = reader.ReadWord();
+    const std::uint16_t xDpi = reader.ReadWord();
+    const std::uint16_t yDpi = reader.ReadWord();
+    SetResolution(header.traits, xDpi, yDpi);
+    const std::uint8_t acFactor = reader.ReadByte();
+    SetComponentCount(header, reader.ReadByte(), kSampleBits);
+    header.maxH = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::h, header);
+    header.maxV = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::v, header);
+    const std::uint8_t dcFactor = reader.ReadByte();
+    reader.Skip(1);
+
+    for (const EStandardTables kind : {kLuminanceTables, kChrominanceTables}) {
+        BuildStandardHuffmanTables(kind, header.dcTables[kind], header.acTables[kind]);
+        BuildStandardQuantTable(kind, dcFactor != 0 ? dcFactor : acFactor, acFactor, header.quantTables[kind]);
+    }
+    for (std::size_t index = 0; index < header.components.size(); ++index) {
+        JPEGComponent& component = header.components[index];
+        const EStandardTables kind = index == 1 || index == 2 ? kChrominanceTables : kLuminanceTables;
+        component.quantTable = component.dcTable = component.acTable = kind;
+    }
+    header.restartInterval = 0;
+    header.isComplete = true;
+}
+
+} // namespace
+
+bool ReadFrameHeader(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& header)
+{
+    constexpr std::size_t kFixedBytes = 8;
+    constexpr std::size_t kBytesPerComponent = 3;
+
+    const std::size_t length = reader.ReadWord();
+    const unsigned precision = reader.ReadByte();
+    header.traits.lNumRows = RowsOrUnknown(reader.ReadWord());
+    header.traits.lNumCols = reader.ReadWord();
+    SetComponentCount(header, reader.ReadByte(), precision);
+    if ((marker != Marker::kSof0 && marker != Marker::kSof1) || precision != kSampleBits ||
+        length != kFixedBytes + kBytesPerComponent * header.components.size())
+        return false;
+
+    header.maxH = header.maxV = 1;
+    for (JPEGComponent& component : header.components) {
+        reader.Skip(1); // components are known by their position, not their identifier
+        const std::uint8_t sampling = reader.ReadByte();
+        component.quantTable = reader.ReadByte();
+        if (!IsSamplingFactor(HighNibble(sampling)) || !IsSamplingFactor(LowNibble(sampling)))
+            return false;
+
+        // A lone component is not interleaved: its MCU is one block, whatever its factors.
+        const bool interleaved = header.components.size() > 1;
+        component.h = interleaved ? HighNibble(sampling) : 1;
+        component.v = interleaved ? LowNibble(sampling) : 1;
+        header.maxH = std::max(header.maxH, component.h);
+        header.maxV = std::max(header.maxV, component.v);
+    }
+    return true;
+}
+
+bool ReadHuffmanTables(CSegmentReader& reader, JPEGHeader& header)
+{
+    constexpr std::size_t kFixedBytes = 1 + kMaxCodeBits;
+
+    for (std::size_t rest = BodyBytes(reader.ReadWord()); rest > kFixedBytes;) {
+        const std::uint8_t classAndSlot = reader.ReadByte();
+        const auto counts = reader.ReadBytes(kMaxCodeBits);
+        const std::size_t codes = std::accumulate(counts.begin(), counts.end(), std::size_t{0});
+        if (codes > rest - kFixedBytes)
+            break;
+        const auto values = reader.ReadBytes(codes);
+        const unsigned slot = LowNibble(classAndSlot);
+        if (reader.HasOverrun() || slot >= kTableSlots)
+            return false;
+
+        const auto build = [&](auto& table) { return table.Build(counts.first<kMaxCodeBits>(), values); };
+        if (!(HighNibble(classAndSlot) == 0 ? build(header.dcTables[slot]) : build(header.acTables[slot])))
+            return false;
+        rest -= kFixedBytes + codes;
+    }
+    return true;
+}
+
+bool ReadQuantTables(CSegmentReader& reader, JPEGHeader& header)
+{
+    constexpr std::size_t kTableBytes = 1 + kBlockSize;
+
+    for (std::size_t rest = BodyBytes(reader.ReadWord()); rest >= kTableBytes; rest -= kTableBytes) {
+        const std::uint8_t slot = reader.ReadByte(); // 16-bit steps would show in the high nibble
+        const auto steps = reader.ReadBytes(kBlockSize);
+        if (reader.HasOverrun() || slot >= kTableSlots)
+            return false;
+        header.quantTables[slot].Build(steps.first<kBlockSize>());
+    }
+    return true;
+}
+
+bool ReadScanHeader(CSegmentReader& reader, JPEGHeader& header)
+{
+    constexpr std::size_t kFixedBytes = 6;
+    constexpr std::size_t kBytesPerComponent = 2;
+    constexpr std::size_t kProgressionBytes = 3;
+
+    // The one scan must hold every component.
+    if (reader.ReadWord() != kFixedBytes + kBytesPerComponent * header.components.size())
+        return false;
+
+    reader.Skip(1); // the count
+    for (JPEGComponent& component : header.components) {
+        reader.Skip(1); // the identifier
+        const std::uint8_t tables = reader.ReadByte();
+        component.dcTable = HighNibble(tables);
+        component.acTable = LowNibble(tables);
+    }
+    reader.Skip(kProgressionBytes);
+    header.isComplete = true;
+    return true;
+}
+
+void ReadRestartInterval(CSegmentReader& reader, JPEGHeader& header)
+{
+    if (reader.ReadWord() == kOneWordSegmentLength)
+        header.restartInterval = reader.ReadWord();
+}
+
+void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& header)
+{
+    constexpr std::size_t kIdentifierBytes = 3;
+
+    const std::size_t length = reader.ReadWord();
+    const bool hasIdentifier = BodyBytes(length) > kIdentifierBytes;
+    const std::string_view identifier = AsText(reader.Rest()).substr(0, hasIdentifier ? kIdentifierBytes : 0);
+
+    if (marker == Marker::kApp1 && identifier == "G3F")
+        ReadG3Fax(reader, length, header);
+    else if (marker == Marker::kApp0 && IsJfif(identifier))
+        ReadJfif(reader, length, header.traits);
+    else if (marker == Marker::kApp1 && length == kCompactHeaderLength)
+        ReadCompactHeader(reader, header);
+    else if (length <= kMaxSkip)
+        reader.Skip(BodyBytes(length));
+}
+
+void SkipSegment(CSegmentReader& reader)
+{
+    SkipIfShort(reader, BodyBytes(reader.ReadWord()));
+}
+
+LONG ReadNumberOfLines(CSegmentReader& reader)
+{
+    const std::size_t length = reader.ReadWord();
+    const std::uint16_t lines = reader.ReadWord();
+    return length == kOneWordSegmentLength ? lines : 0;
+}
+
+bool IsDecodable(const JPEGHeader& header)
+{
+    const auto isDefined = [](const auto& tables, unsigned slot) {
+        return slot < tables.size() && tables[slot].IsDefined();
+    };
+    const auto isUsable = [&](const JPEGComponent& component) {
+        return IsSamplingFactor(component.h) && IsSamplingFactor(component.v) &&
+               isDefined(header.quantTables, component.quantTable) && isDefined(header.dcTables, component.dcTable) &&
+               isDefined(header.acTables, component.acTable);
+    };
+    return !header.components.empty() && header.components.size() <= kMaxComponents && header.traits.lNumCols > 0 &&
+           IsSamplingFactor(header.maxH) && IsSamplingFactor(header.maxV) &&
+           std::ranges::all_of(header.components, isUsable);
+}
+
+} // namespace XVImagePipeline

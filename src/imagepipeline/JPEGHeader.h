@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imagepipeline/HuffmanTable.h"
+#include "imagepipeline/ImageTraits.h"
+#include "imagepipeline/QuantTable.h"
+#include "imagepipeline/SegmentReader.h"
+
+namespace XVImagePipeline {
+
+inline constexpr std::size_t kMaxComponents = 4;
+inline constexpr std::size_t kTableSlots = 4;
+
+struct JPEGComponent {
+    unsigned h = 0; // sampling factors
+    unsigned v = 0;
+    unsigned quantTable = 0;
+    unsigned dcTable = 0;
+    unsigned acTable = 0;
+};
+
+// What the segments before the entropy-coded data have said. Its numbers are as the stream gave them: use them only
+// once IsDecodable has answered true.
+struct JPEGHeader {
+    ImageTraits traits;
+    std::vector<JPEGComponent> components; // in frame order
+    unsigned maxH = 0;
+    unsigned maxV = 0;
+    std::array<CQuantTable, kTableSlots> quantTables;
+    std::array<DcTable, kTableSlots> dcTables;
+    std::array<AcTable, kTableSlots> acTables;
+    unsigned restartInterval = 0; // in MCUs; 0 for none
+    bool isG3Fax = false;
+    bool isComplete = false; // the entropy-coded data comes next
+};
+
+// Each of these reads the segment whose marker has just been read. False says that the image cannot be decoded.
+bool ReadFrameHeader(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& header);
+bool ReadHuffmanTables(CSegmentReader& reader, JPEGHeader& header);
+bool ReadQuantTables(CSegmentReader& reader, JPEGHeader& header);
+bool ReadScanHeader(CSegmentReader& reader, JPEGHeader& header);
+void ReadRestartInterval(CSegmentReader& reader, JPEGHeader& header);
+void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& header);
+void SkipSegment(CSegmentReader& reader);
+
+// The line count of a DNL segment; 0 when it gives none.
+LONG ReadNumberOfLines(CSegmentReader& reader);
+
+bool IsDecodable(const JPEGHeader& header);
+
+} // namespace XVImagePipeline
