@@ -248,7 +248,7 @@ BOOL CSpooler::DeleteMonitorW(LPWSTR, LPWSTR, LPWSTR name)
     const CSystemCall call(m_calls);
     if (call.Fails())
         return FALSE;
-    const PortMonitor* monitor = FindByName(monitors, name);
+    const PrintMonitor* monitor = FindByName(monitors, name);
     if (!monitor)
         return FailWith(ERROR_UNKNOWN_PRINT_MONITOR);
     if (IsUsed(drivers, &PrinterDriver::monitor, name) || IsUsed(ports, &PrinterPort::monitor, name))
@@ -264,7 +264,7 @@ BOOL CSpooler::XcvDataW(HANDLE handle, PCWSTR command, PBYTE input, DWORD inputS
     const Opened* opened = UseHandle(call, handle);
     if (!opened)
         return FALSE;
-    const PortMonitor* monitor = FindByName(monitors, opened->monitor);
+    const PrintMonitor* monitor = FindByName(monitors, opened->monitor);
     if (!monitor)
         return FailWith(ERROR_INVALID_HANDLE);
     if (!needed || !status)
@@ -280,7 +280,7 @@ BOOL CSpooler::XcvDataW(HANDLE handle, PCWSTR command, PBYTE input, DWORD inputS
 std::optional<CSpooler::Opened> CSpooler::Resolve(std::wstring_view name)
 {
     if (name.starts_with(kMonitorPrefix)) {
-        if (const PortMonitor* monitor = FindByName(monitors, name.substr(kMonitorPrefix.size())))
+        if (const PrintMonitor* monitor = FindByName(monitors, name.substr(kMonitorPrefix.size())))
             return Opened{{}, monitor->name, {}};
     } else if (name.starts_with(kPortPrefix)) {
         if (const PrinterPort* port = FindByName(ports, name.substr(kPortPrefix.size())))

@@ -45,7 +45,7 @@ struct MonitorCommand {
     DWORD outputNeeded = 0;
 };
 
-struct PortMonitor {
+struct PrintMonitor {
     std::wstring name = {};
     std::function<DWORD(MonitorCommand&)> transceive = {}; // Answers the command's status.
 };
@@ -66,7 +66,7 @@ public:
     std::list<Printer> printers;
     std::list<PrinterDriver> drivers;
     std::list<PrinterPort> ports;
-    std::list<PortMonitor> monitors;
+    std::list<PrintMonitor> monitors;
     std::wstring driverFolder = L"C:\\SimulatedComputer\\spool\\drivers"; // Nothing creates it.
 
     size_t OpenHandles() const { return m_handles.size(); }

@@ -29,6 +29,7 @@ public:
     static HRESULT MapWin32Error(DWORD error);
 
 private:
+    HRESULT AppendSubtree(CDevNode node, DevNodeList& nodes, XVUtils::IProgress& progress);
     HRESULT RemoveDevNodes(const DevNodeList& nodes, XVUtils::IProgress* progress);
     HRESULT RemoveDevNode(CDevNode node);
 };

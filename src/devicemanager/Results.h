@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/CommonErrors.h"
+
 #include <windows.h>
 
 namespace XVDeviceManager {
