@@ -1,6 +1,6 @@
-#include "computer/Computer.h"
+#include "rig/computer/Computer.h"
 
-#include "computer/ImportTable.h"
+#include "rig/computer/ImportTable.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -44,7 +44,7 @@ Hook MakeHook(std::string_view function)
     return {function, reinterpret_cast<void*>(&Type::Call), &Type::s_windows};
 }
 
-#define RIG_HOOK(part, function)                                                                                       \
+#define RIG_HOOK(part, function) \
     MakeHook<decltype(&::function), &CComputer::part, &decltype(CComputer::part)::function>(#function)
 
 const std::vector<Hook>& Hooks()

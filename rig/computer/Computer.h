@@ -1,11 +1,11 @@
 #pragma once
 
-#include "computer/DeviceSetup.h"
-#include "computer/DeviceTree.h"
-#include "computer/Registry.h"
-#include "computer/Spooler.h"
-#include "computer/SystemCalls.h"
-#include "computer/UsbBus.h"
+#include "rig/computer/DeviceSetup.h"
+#include "rig/computer/DeviceTree.h"
+#include "rig/computer/Registry.h"
+#include "rig/computer/Spooler.h"
+#include "rig/computer/SystemCalls.h"
+#include "rig/computer/UsbBus.h"
 
 namespace Rig {
 

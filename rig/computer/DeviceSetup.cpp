@@ -1,4 +1,4 @@
-#include "computer/DeviceSetup.h"
+#include "rig/computer/DeviceSetup.h"
 
 #include <algorithm>
 

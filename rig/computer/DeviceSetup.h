@@ -1,7 +1,7 @@
 #pragma once
 
-#include "computer/DeviceTree.h"
-#include "computer/Spooler.h"
+#include "rig/computer/DeviceTree.h"
+#include "rig/computer/Spooler.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "computer/DeviceTree.h"
+#include "rig/computer/DeviceTree.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "computer/Registry.h"
-#include "computer/SystemCalls.h"
-#include "computer/Values.h"
+#include "rig/computer/Registry.h"
+#include "rig/computer/SystemCalls.h"
+#include "rig/computer/Values.h"
 
 #include <windows.h>
 

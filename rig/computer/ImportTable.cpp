@@ -1,4 +1,4 @@
-#include "computer/ImportTable.h"
+#include "rig/computer/ImportTable.h"
 
 #include <stdexcept>
 

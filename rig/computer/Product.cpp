@@ -1,4 +1,4 @@
-#include "computer/Product.h"
+#include "rig/computer/Product.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "computer/Registry.h"
+#include "rig/computer/Registry.h"
 
 #include <stdexcept>
 
@@ -73,8 +73,8 @@ CRegistry::CRegistry(CSystemCalls& calls)
     : m_calls(calls), m_rootPath(L"Software\\SimulatedComputer" + std::to_wstring(GetCurrentProcessId()))
 {
     // A process that crashed may have had the same id.
-    RegDeleteTreeW(HKEY_CURRENT_USER, m_rootPath.c_str());
-    m_root = CreateKey(HKEY_CURRENT_USER, m_rootPath);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_rootPath.c_str());
+    m_root = CreateKey(HKEY_LOCAL_MACHINE, m_rootPath);
 }
 
 CRegistry::~CRegistry()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "computer/SystemCalls.h"
-#include "computer/Values.h"
+#include "rig/computer/SystemCalls.h"
+#include "rig/computer/Values.h"
 #include "winapi/Handles.h"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "computer/Spooler.h"
+#include "rig/computer/Spooler.h"
 
 #include <cstring>
 

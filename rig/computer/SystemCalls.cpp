@@ -1,4 +1,4 @@
-#include "computer/SystemCalls.h"
+#include "rig/computer/SystemCalls.h"
 
 #include <algorithm>
 

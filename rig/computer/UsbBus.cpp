@@ -1,8 +1,7 @@
-#include "computer/UsbBus.h"
-
-#include <winioctl.h>
+#include "rig/computer/UsbBus.h"
 
 #include <ddk/usbscan.h>
+#include <winioctl.h>
 
 #include <cstring>
 
@@ -168,7 +167,8 @@ HANDLE CUsbBus::OpenScannerLink(File& file, DWORD flags)
                               std::to_wstring(++m_linksOpened);
     file.deviceEnd.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
                                           PIPE_UNLIMITED_INSTANCES, kInterruptBufferSize, 0, 0, nullptr));
-    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     DWORD mode = PIPE_READMODE_MESSAGE;
     if (handle != INVALID_HANDLE_VALUE)
         SetNamedPipeHandleState(handle, &mode, nullptr, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "computer/DeviceTree.h"
+#include "rig/computer/DeviceTree.h"
 #include "winapi/Handles.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "computer/UsbPrinter.h"
+#include "rig/computer/UsbPrinter.h"
 
 #include <devguid.h>
 

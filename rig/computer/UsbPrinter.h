@@ -1,7 +1,7 @@
 #pragma once
 
-#include "computer/Computer.h"
-#include "computer/Product.h"
+#include "rig/computer/Computer.h"
+#include "rig/computer/Product.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "computer/Values.h"
+#include "rig/computer/Values.h"
 
 #include <objbase.h>
 

@@ -76,8 +76,8 @@ HRESULT CallRemover(HDEVINFO set, SP_DEVINFO_DATA& record)
     }
 
     auto outcome = SizedRecord<SP_DEVINSTALL_PARAMS_W>();
-    const bool needsRestart =
-        g_pSetupApi->GetDeviceInstallParams(set, &record, &outcome) && (outcome.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT));
+    const bool needsRestart = g_pSetupApi->GetDeviceInstallParams(set, &record, &outcome) &&
+                              (outcome.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT));
     return needsRestart ? E_DM_REBOOTREQUIRED : S_OK;
 }
 
@@ -209,7 +209,8 @@ HRESULT CDevNodeManager::RemoveDevNode(CDevNode node)
     XV_RETURN_IF(!node.GetDeviceID(id), S_OK);
 
     GUID setupClass = {};
-    const DeviceSet set(g_pSetupApi->CreateDeviceInfoList(node.GetClassGUID(setupClass) ? &setupClass : nullptr, nullptr));
+    const DeviceSet set(
+        g_pSetupApi->CreateDeviceInfoList(node.GetClassGUID(setupClass) ? &setupClass : nullptr, nullptr));
     XV_FAIL_IF(!set, MapLastError(), L"CreateDeviceInfoList failed, err=%d", GetLastError());
 
     auto record = SizedRecord<SP_DEVINFO_DATA>();

@@ -61,9 +61,9 @@ HRESULT CPortData::SetPortData(const ci_wstring& portName, const ci_wstring& ser
 {
     XV_LOG_FUNCTION();
     m_portName = portName;
-    const bool fits = !m_block || (FillField(m_block->portName, portName) &&
-                                   FillField(m_block->serialNumber, serialNumber) &&
-                                   FillField(m_block->modelName, modelName));
+    const bool fits =
+        !m_block || (FillField(m_block->portName, portName) && FillField(m_block->serialNumber, serialNumber) &&
+                     FillField(m_block->modelName, modelName));
     XV_RETURN(fits ? S_OK : E_DM_INVALIDARG);
 }
 

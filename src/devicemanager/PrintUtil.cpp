@@ -157,7 +157,9 @@ HRESULT CPrintUtil::FindPrinterName(const ci_wstring& instanceId, ci_wstring& pr
     XV_RETURN_IF(instanceId.empty(), E_DM_INVALIDARG);
     try {
         TSpoolerRecords<PRINTER_INFO_5W> printers;
-        const auto list = [](auto... rest) { return g_pSpoolerApi->EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 5, rest...); };
+        const auto list = [](auto... rest) {
+            return g_pSpoolerApi->EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 5, rest...);
+        };
         XV_RETURN_IF(!printers.Read(list), E_DM_FAIL);
 
         HRESULT result = E_DM_DEVICENOTFOUND;
