@@ -35,4 +35,10 @@ Page JpegPage(Bytes file);
 // Raw noise, different for each seed, so that no lost, repeated or displaced byte goes unseen. Padding bits are 1.
 Page NoisePage(ColorMode mode, unsigned width, unsigned height, unsigned seed = 1);
 
+// A raw page turned by 180 degrees, as the feeder sees the back of a sheet. Padding bits are 1.
+Page Turned(const Page& page);
+
+// Sets the bits that pad each of these black and white lines.
+void WhitenPadding(std::span<std::uint8_t> lines, unsigned width);
+
 } // namespace Rig

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scanner/Fault.h"
-#include "scanner/Message.h"
-#include "scanner/Page.h"
+#include "rig/scanner/Fault.h"
+#include "rig/scanner/Message.h"
+#include "rig/scanner/Page.h"
 
 #include <chrono>
 #include <functional>

@@ -1,0 +1,235 @@
+#include "rig/scanner/Conversation.h"
+
+#include "rig/scanner/Documents.h"
+#include "rig/scanner/Http.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace Rig {
+
+namespace {
+
+// Large for speed, yet small enough for a cancel to be heard soon.
+constexpr std::size_t kPageSlice = 256 * 1024;
+// Less than any document, so that a chunked one has several chunks.
+constexpr std::size_t kDocumentChunk = 100;
+// How often a thread that waits for the device's state looks at its connection.
+constexpr std::chrono::milliseconds kListenInterval{10};
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLastChunk = "0\r\n\r\n";
+
+std::string ChunkSizeLine(std::size_t size)
+{
+    constexpr int kHexadecimal = 16;
+    char digits[2 * sizeof(size)];
+    return std::string(digits, std::to_chars(digits, std::end(digits), size, kHexadecimal).ptr).append(kLineEnd);
+}
+
+std::string_view TakeFront(std::string_view& bytes, std::size_t size)
+{
+    const std::string_view front = bytes.substr(0, size);
+    bytes.remove_prefix(front.size());
+    return front;
+}
+
+} // namespace
+
+CConversation::CConversation(DeviceState& device, CChannel& channel)
+    : m_device(device), m_channel(channel), m_chunked(device.options.framing == Framing::Chunked)
+{}
+
+void CConversation::Run()
+{
+    try {
+        try {
+            for (;;)
+                Reply(m_nextTurn ? *std::exchange(m_nextTurn, std::nullopt) : Receive());
+        } catch (const CRefusal& refusal) {
+            // Nothing tells where the next request would start.
+            m_device.Change([&] { m_device.refusals.emplace_back(refusal.what()); });
+            Send(StatusResponse(refusal.HttpStatus()));
+            throw ConnectionEnded{};
+        }
+    } catch (const ConnectionEnded&) {
+        if (m_uploading)
+            m_device.Change([&] { m_device.engine.EndJob(*m_uploading, JobEnding::CancelledByClient); });
+    }
+}
+
+CConversation::Turn CConversation::Receive()
+{
+    Turn turn;
+    turn.request = ReadRequest(m_input, [&] { return m_channel.Read(); });
+    turn.logEntry = std::make_shared<ScannerExchange>(ScannerExchange{turn.request});
+
+    std::unique_lock lock(m_device.mutex);
+    m_device.log.push_back(turn.logEntry);
+    turn.breakage = m_device.faults.TakeBreakage();
+    if (turn.breakage == Breakage::ErrorStatus)
+        turn.answer = Answer{StatusResponse(Status::kServerError), {}};
+    else if (!m_device.faults.Strikes(Fault::Silence))
+        turn.answer = AwaitAnswer(turn.request, lock);
+    m_device.changed.notify_all();
+    return turn;
+}
+
+// A long poll ends at a change, at its time-out, or when the client speaks again.
+Answer CConversation::AwaitAnswer(const ScannerRequest& request, std::unique_lock<std::mutex>& lock)
+{
+    const auto deadline = std::chrono::steady_clock::now() + LongPollTime(request);
+    for (;;) {
+        Answer answer = CarryOut(m_device, request);
+        if (answer.response.status != Status::kNotModified || std::chrono::steady_clock::now() >= deadline ||
+            HasInput())
+            return answer;
+        m_device.changed.wait_for(lock, kListenInterval);
+    }
+}
+
+void CConversation::Reply(Turn turn)
+{
+    if (!turn.answer)
+        return;
+    Answer& answer = *turn.answer;
+    ScannerResponse& response = answer.response;
+    if (answer.upload)
+        m_uploading = answer.upload->job;
+    if (turn.breakage == Breakage::ConnectionLost)
+        throw ConnectionEnded{};
+
+    if (answer.pageFault == Fault::Mispick || answer.pageFault == Fault::ErrorStatus) {
+        StrikePage(*answer.upload, answer.pageFault);
+        response = StatusResponse(Status::kServerError);
+    }
+    if (const auto interceptor = m_device.Change([&] { return m_device.interceptor; }))
+        interceptor(turn.request, response);
+    m_device.Change([&] { turn.logEntry->status = response.status; });
+
+    if (turn.breakage == Breakage::GarbledBody) {
+        if (response.body.empty())
+            SendBrokenFraming();
+        Garble(response.body);
+    }
+    if (answer.upload && response.status == Status::kOk && response.body.empty()) {
+        SendPage(answer);
+    } else {
+        if (answer.upload)
+            m_device.Change([&] { m_device.engine.CompleteUpload(*answer.upload); });
+        Send(response);
+    }
+    m_uploading.reset();
+}
+
+void CConversation::Send(const ScannerResponse& response)
+{
+    std::string_view body = response.body;
+    if (!m_chunked || body.empty()) {
+        m_channel.Write(FormatHead(response, body.size()).append(body));
+        return;
+    }
+    std::string message = FormatHead(response, std::nullopt);
+    while (!body.empty()) {
+        const std::string_view chunk = TakeFront(body, kDocumentChunk);
+        message.append(ChunkSizeLine(chunk.size())).append(chunk).append(kLineEnd);
+    }
+    m_channel.Write(message.append(kLastChunk));
+}
+
+// The job learns how the page ended before the client has the last byte, for the client may ask at once, and over
+// the network it asks on another connection.
+void CConversation::SendPage(const Answer& answer)
+{
+    const Upload& upload = *answer.upload;
+    const Fault fault = answer.pageFault;
+    std::string_view rest(reinterpret_cast<const char*>(upload.data->data()), upload.size);
+    if (fault == Fault::Jam || fault == Fault::PanelCancel) {
+        rest = rest.substr(0, upload.size / 2);
+        StrikePage(upload, fault);
+    }
+    m_channel.Write(FormatHead(answer.response, m_chunked ? std::nullopt : std::optional(rest.size())));
+
+    if (fault == Fault::Cut || fault == Fault::Unplug || fault == Fault::Stall) {
+        SendBodyPart(TakeFront(rest, upload.size / 2));
+        StrikePage(upload, fault);
+        if (fault != Fault::Stall) {
+            m_uploading.reset();
+            throw ConnectionEnded{};
+        }
+        Stall(upload);
+    }
+    while (!rest.empty()) {
+        ListenForCancel();
+        // Only a chunked body can end early.
+        if (m_chunked && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }) &&
+            fault != Fault::PanelCancel)
+            break;
+        if (rest.size() <= kPageSlice)
+            m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
+        SendBodyPart(TakeFront(rest, kPageSlice));
+    }
+    if (upload.size == 0)
+        m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
+    if (m_chunked)
+        m_channel.Write(kLastChunk);
+}
+
+void CConversation::SendBodyPart(std::string_view bytes)
+{
+    const bool asChunk = m_chunked && !bytes.empty();
+    if (asChunk)
+        m_channel.Write(ChunkSizeLine(bytes.size()));
+    m_channel.Write(bytes);
+    if (asChunk)
+        m_channel.Write(kLineEnd);
+}
+
+// Damage to the pixels themselves could not be noticed by any client.
+void CConversation::SendBrokenFraming()
+{
+    m_channel.Write(FormatHead(StatusResponse(Status::kOk), std::nullopt) + "4\r\njunk\r\n\xFF&?\r\n");
+    throw ConnectionEnded{};
+}
+
+void CConversation::StrikePage(const Upload& upload, Fault fault)
+{
+    if (fault == Fault::Unplug)
+        m_device.unplug();
+    m_device.Change([&] {
+        m_device.faults.NoteStrike();
+        if (fault == Fault::Jam)
+            m_device.engine.EndJob(upload.job, JobEnding::Jam);
+        else if (fault == Fault::Mispick)
+            m_device.engine.EndJob(upload.job, JobEnding::Mispick);
+        else if (fault == Fault::PanelCancel)
+            m_device.engine.EndJob(upload.job, JobEnding::CancelledAtPanel);
+        else if (fault == Fault::Cut)
+            m_device.engine.CompleteUpload(upload);
+    });
+}
+
+void CConversation::Stall(const Upload& upload)
+{
+    for (;;) {
+        ListenForCancel();
+        std::unique_lock lock(m_device.mutex);
+        if (!m_device.faults.Holds(Fault::Stall) || !m_device.engine.IsRunning(upload.job))
+            return;
+        m_device.changed.wait_for(lock, kListenInterval);
+    }
+}
+
+// Over USB the request that cancels a job arrives on the connection that is sending its page.
+void CConversation::ListenForCancel()
+{
+    if (!m_nextTurn && HasInput())
+        m_nextTurn = Receive();
+}
+
+bool CConversation::HasInput()
+{
+    return !m_input.empty() || m_channel.HasInput();
+}
+
+} // namespace Rig

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "rig/scanner/ScanSettings.h"
+#include "rig/scanner/Scanner.h"
+
+#include <deque>
+#include <optional>
+
+namespace Rig {
+
+// The image of one page on its way to a client.
+struct Upload {
+    unsigned job = 0;
+    unsigned page = 0;
+    std::shared_ptr<const Bytes> data;
+    std::size_t size = 0; // of the part that lies within the scan area
+    bool jpeg = false;
+};
+
+enum class JobEnding { CancelledByClient, CancelledAtPanel, Jam, Mispick };
+
+// Platen, feeder and the one job that the device runs at a time. Not locked. A wrong request throws CRefusal.
+class CScanEngine {
+public:
+    explicit CScanEngine(const ScannerOptions& options) : m_options(options) {}
+
+    void LoadPlaten(Page page) { m_platen = std::move(page); }
+    void LoadFeeder(std::vector<Page> pages) { m_feeder.assign(pages.begin(), pages.end()); }
+    std::size_t PagesInFeeder() const { return m_feeder.size(); }
+    // These states hold in place of the true ones until both are emptied. A jam sets them too.
+    void ForceStatus(std::string scannerState, std::string adfState);
+    std::string JobState() const { return m_job ? m_job->state : std::string(); }
+    unsigned LatestJob() const { return m_job ? m_job->id : 0; }
+    bool IsRunning(unsigned job) const;
+    bool WasCancelled(unsigned job) const { return job != LatestJob() || JobState() == "Canceled"; }
+
+    ScannerResponse GetStatus(bool busy);
+    ScannerResponse PostJob(const ScannerRequest& request);
+    ScannerResponse GetJobList() const;
+    ScannerResponse GetJob(unsigned job);
+    ScannerResponse PutJob(unsigned job, const ScannerRequest& request);
+
+    // Nothing, once the job has ended.
+    std::optional<Upload> BeginUpload(unsigned job, unsigned page);
+    // Both leave a job alone that has ended meanwhile.
+    void CompleteUpload(const Upload& upload);
+    void EndJob(unsigned job, JobEnding ending);
+
+private:
+    struct FinishedPage {
+        unsigned number = 0;
+        std::string state;
+        unsigned lines = 0;
+    };
+
+    struct Job {
+        unsigned id = 0;
+        ScanSettings settings;
+        std::string state;
+        unsigned updates = 0;
+        std::chrono::steady_clock::time_point lastHeardOf;
+        // The page to come, while the job is Processing.
+        unsigned page = 0;
+        unsigned preparingReads = 0;
+        std::optional<unsigned> linesUploading;
+        std::optional<FinishedPage> finished;
+    };
+
+    void CheckLoadedPages(const ScanSettings& settings) const;
+    void DropAbandonedJob();
+    void PrepareNextPage();
+    void Touch();
+    Page TakePage();
+    std::string RenderJob() const;
+    std::string RenderPageToCome() const;
+
+    const ScannerOptions m_options;
+    std::optional<Page> m_platen;
+    std::deque<Page> m_feeder;
+    std::optional<Job> m_job;
+    std::string m_forcedScannerState;
+    std::string m_forcedAdfState;
+};
+
+} // namespace Rig
