@@ -37,7 +37,9 @@ function(xv_add_library name)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp)
     list(REMOVE_ITEM sources "" ${arg_EXCLUDE})
     add_library(${name} OBJECT ${sources})
-    target_link_libraries(${name} PUBLIC options ${arg_DEPENDS} INTERFACE $<TARGET_OBJECTS:${name}>)
+    target_link_libraries(${name} PUBLIC options ${arg_DEPENDS})
+    # Objects reach only the programs that link their library directly, so every dependent is made to.
+    set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES_DIRECT ${name})
 
     # Outside src/, includes start at the root: "rig/scanner/...", "tests/support/...".
     cmake_path(APPEND PROJECT_SOURCE_DIR src OUTPUT_VARIABLE product)
