@@ -28,9 +28,12 @@
     XVLogging::CLogModule g_logModule##Name XV_BUILT_WITH(LogRecords)(#Name, __DATE__, __TIME__, nullptr, \
                                                                       XVLogging::kDefaultPollSeconds)
 
-#define XV_LOG_SOURCE_FILE(Module)                                                           \
+#define XV_LOG_SOURCE_FILE(Module) XV_LOG_SOURCE_FILE_AS(Module, __FILE__)
+
+// For a file that shares the log settings of another, whose work it does a part of.
+#define XV_LOG_SOURCE_FILE_AS(Module, fileName)                                              \
     extern "C" XVLogging::CLogModule g_logModule##Module;                                    \
-    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(__FILE__); \
+    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(fileName); \
     static constexpr XVLogging::FileLog xvFileLog{&g_logModule##Module, &xvSourceFile};      \
     [[maybe_unused]] static constexpr const XVLogging::FileLog& xvLog = xvFileLog
 

@@ -101,6 +101,12 @@ void CLogFunction::SplitName()
     m_shortName = name.empty() ? m_qualifiedName : name;
 }
 
+bool FileLog::IsEnabled(DWORD flags) const
+{
+    const CLogFunction context(module, sourceFile);
+    return module && module->IsEnabled(&context, flags);
+}
+
 void FileLog::Log(DWORD flags, unsigned line, const wchar_t* format, ...) const
 {
     va_list arguments;

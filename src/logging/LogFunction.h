@@ -80,6 +80,8 @@ private:
 // Stands in for the log object in the steps of a file that have none of their own.
 struct FileLog {
     void Log(DWORD flags, unsigned line, const wchar_t* format, ...) const;
+    // For a line whose arguments are costly to make.
+    bool IsEnabled(DWORD flags) const;
     static HRESULT Return(HRESULT hr) { return hr; }
 
     CLogModule* module;

@@ -25,6 +25,11 @@ DWORD PollInterval(DWORD seconds)
     return (seconds ? seconds : kDefaultPollSeconds) * kMillisecondsPerSecond;
 }
 
+bool IsTooDetailed(const LogSettings& settings, DWORD flags)
+{
+    return (flags & LOGF_INFO) && (flags & LOGF_LEVEL_MASK) > settings.detailLevel;
+}
+
 // A bad pointer among the arguments becomes a CWin32Exception.
 std::wstring FormatGuarded(const wchar_t* format, va_list arguments)
 {
@@ -100,6 +105,13 @@ void CLogModule::LogFormatted(CLogFunction* function, DWORD flags, const wchar_t
     Filtered(function, flags, [&](const LogSettings& settings) {
         InternalLogFormattedString(settings, function, flags, format, arguments);
     });
+}
+
+bool CLogModule::IsEnabled(const CLogFunction* function, DWORD flags)
+{
+    bool enabled = false;
+    Filtered(function, flags, [&](const LogSettings& settings) { enabled = !IsTooDetailed(settings, flags); });
+    return enabled;
 }
 
 void CLogModule::LogEntry(CLogFunction& function, const wchar_t* format, va_list arguments)
@@ -183,7 +195,7 @@ void CLogModule::InternalLogFormattedString(const LogSettings& settings, CLogFun
 void CLogModule::InternalLogSimpleString(const LogSettings& settings, CLogFunction* function, DWORD flags,
                                          std::wstring_view text, bool complete)
 {
-    if ((flags & LOGF_INFO) && (flags & LOGF_LEVEL_MASK) > settings.detailLevel)
+    if (IsTooDetailed(settings, flags))
         return;
 
     std::unique_lock writing(m_regValues.Unguarded().writeLock);

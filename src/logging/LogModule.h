@@ -33,6 +33,9 @@ public:
     void Log(CLogFunction* function, DWORD flags, const wchar_t* text, bool complete);
     void LogFormatted(CLogFunction* function, DWORD flags, const wchar_t* format, va_list arguments);
 
+    // Whether a line with these flags would be written now.
+    bool IsEnabled(const CLogFunction* function, DWORD flags);
+
 protected:
     virtual void ResetSettings();
 
