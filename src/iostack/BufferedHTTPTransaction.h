@@ -60,12 +60,11 @@ private:
     HRESULT TakeFullBuffer();
 
     // These run on the worker.
-    static DWORD WINAPI WorkerEntry(void* transaction);
     void RunExchange();
     HRESULT FetchBody();
     static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
     bool Callback(HTTP_CONTENT_BUFFER* window);
-    bool WaitForEmptyBuffer();
+    bool ChangeBuffer();
     void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
 
     XVUtils::DisposablePtr<IHTTPClient> m_client;

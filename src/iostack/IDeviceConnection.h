@@ -16,7 +16,7 @@ class IHTTPNavigateParams;
 // milliseconds.
 class IDeviceConnection : public virtual IDisposable {
 public:
-    ~IDeviceConnection() override = default;
+    virtual ~IDeviceConnection() = default;
 
     // A connection of the same kind, bound like this one, with one reference for the caller; null on failure.
     virtual IDeviceConnection* Clone() = 0;

@@ -15,7 +15,7 @@ using ResponseHeaders = std::map<XVUtils::ci_wstring, std::wstring>;
 // getters describe the last exchange, are meant for the thread that ran it, and their pointers last until the next.
 class IHTTPClient : public virtual IDisposable {
 public:
-    ~IHTTPClient() override = default;
+    virtual ~IHTTPClient() = default;
 
     // Replaces the connection, closing the session of the old one.
     virtual HRESULT Initialize(IDeviceConnection* connection) = 0;

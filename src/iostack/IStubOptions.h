@@ -50,7 +50,7 @@ struct StubOptionRecord {
 // The switches of the connection that answers from files. One caller at a time.
 class IStubOptions : public virtual IDisposable {
 public:
-    ~IStubOptions() override = default;
+    virtual ~IStubOptions() = default;
 
     // The record stays the stub's, and may be changed directly.
     virtual StubOptionRecord* GetOptions() = 0;

@@ -18,6 +18,11 @@ inline constexpr CLSID CLSID_NetworkCommunicator = {
 inline constexpr size_t kMaxFunctionTypes = 15;
 inline constexpr DWORD kUnusedFunctionType = 0xFFFFFFFF;
 
+constexpr VARIANT_BOOL ToVariantBool(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
 struct SOCKET_SERVER_INFO {
     DWORD processId;
     DWORD reserved1;

@@ -1,0 +1,275 @@
+#include "iostack/BufferedHTTPTransaction.h"
+
+#include "iostack/HTTPClientFactory.h"
+#include "iostack/HTTPStatus.h"
+#include "logging/Log.h"
+#include "winapi/Com.h"
+#include "winapi/ScopeExit.h"
+#include "winapi/Thread.h"
+
+#include <algorithm>
+#include <cstring>
+
+XV_LOG_SOURCE_FILE(HTTPClientLib);
+
+namespace XVIOStack {
+
+using XVWinApi::UniqueHandle;
+
+namespace {
+
+constexpr DWORD kCancelTimeout = 60000;
+constexpr DWORD kExpectedStopTime = 5000;
+
+// Takes one count when it is a semaphore.
+bool IsSignalled(const UniqueHandle& object)
+{
+    return WaitForSingleObject(object.get(), 0) == WAIT_OBJECT_0;
+}
+
+// When both are signalled, the first wins.
+DWORD WaitForEither(const UniqueHandle& first, const UniqueHandle& second)
+{
+    const HANDLE objects[] = {first.get(), second.get()};
+    return WaitForMultipleObjects(std::size(objects), objects, FALSE, INFINITE);
+}
+
+bool ReleaseOne(const UniqueHandle& semaphore)
+{
+    return ReleaseSemaphore(semaphore.get(), 1, nullptr);
+}
+
+UniqueHandle MakeSemaphore(DWORD count, DWORD maximum)
+{
+    UniqueHandle semaphore(CreateSemaphoreW(nullptr, static_cast<LONG>(count), static_cast<LONG>(maximum), nullptr));
+    if (!semaphore)
+        XV_LOG_ERROR(L"Error creating semaphore (%d)", GetLastError());
+    return semaphore;
+}
+
+} // namespace
+
+void CBufferedHTTPTransaction::Buffer::Reset()
+{
+    readPosition = 0;
+    fillLevel = 0;
+}
+
+CBufferedHTTPTransaction::~CBufferedHTTPTransaction()
+{
+    XV_LOG_FUNCTION();
+    if (!m_worker)
+        return;
+
+    SetEvent(m_cancelEvent.get());
+    if (WaitForSingleObject(m_worker.get(), kExpectedStopTime) != WAIT_OBJECT_0) {
+        XV_LOG_ERROR(L"WaitForSingleObject failed!");
+        // The worker is inside a read, which will time out. Until then it needs the buffers and the caller's params.
+        WaitForSingleObject(m_worker.get(), INFINITE);
+    }
+}
+
+HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWORD bufferSize, DWORD bufferCount)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(!connection || bufferSize == 0 || bufferCount == 0, E_FAIL);
+    XV_RETURN_IF(m_worker && !IsTransactionComplete(), E_FAIL);
+
+    m_worker.reset();
+    m_buffers.clear();
+    m_currentBuffer = nullptr;
+    m_consumeIndex = m_fillIndex = 0;
+    m_state = TransactionState_Normal;
+
+    m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
+    XV_RETURN_IF(!m_client, E_FAIL);
+
+    const DWORD count = std::min(bufferCount, kMaxBuffers);
+    XV_RETURN_IF_FAILED(CreateSignals(count));
+    XV_RETURN(CreateBuffers(bufferSize, count));
+}
+
+HRESULT CBufferedHTTPTransaction::CreateSignals(DWORD bufferCount)
+{
+    m_fullSemaphore = MakeSemaphore(0, bufferCount);
+    // The worker starts with the first buffer in hand.
+    m_emptySemaphore = MakeSemaphore(bufferCount - 1, bufferCount);
+    m_cancelEvent = XVWinApi::MakeManualResetEvent();
+    XV_FAIL_IF(!m_cancelEvent, E_FAIL, L"Error creating event (%d)", GetLastError());
+    return m_fullSemaphore && m_emptySemaphore ? S_OK : E_FAIL;
+}
+
+HRESULT CBufferedHTTPTransaction::CreateBuffers(DWORD bufferSize, DWORD bufferCount)
+{
+    try {
+        while (m_buffers.size() < bufferCount)
+            m_buffers.emplace_back(bufferSize);
+        return S_OK;
+    } catch (const std::exception&) {
+        m_buffers.clear();
+        XV_FAIL(E_FAIL, L"Exception through creating buffers");
+    }
+}
+
+HRESULT CBufferedHTTPTransaction::StartTransaction(IHTTPNavigateParams* params)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(!params || m_buffers.empty() || m_worker, E_FAIL);
+    m_params = params;
+    // What the consumer gets should an exception end the worker.
+    m_httpClientError = E_FAIL;
+    m_worker = XVWinApi::StartThread([this] { RunExchange(); });
+    XV_RETURN(m_worker ? S_OK : E_FAIL);
+}
+
+HRESULT CBufferedHTTPTransaction::ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead)
+{
+    XV_LOG_FUNCTION();
+    *bytesRead = 0;
+    XV_RETURN_IF(m_state == TransactionState_Flush, S_OK);
+    if (!m_currentBuffer) {
+        const HRESULT hr = TakeFullBuffer();
+        XV_RETURN_IF(hr != S_OK, hr);
+    }
+
+    XV_LOG_DEBUG(L"Reading bytes from buff (%d)", m_consumeIndex);
+    Buffer& current = *m_currentBuffer;
+    *bytesRead = std::min(bytesWanted, current.fillLevel - current.readPosition);
+    std::memcpy(buffer, current.data.data() + current.readPosition, *bytesRead);
+    current.readPosition += *bytesRead;
+    XV_RETURN_IF(current.readPosition < current.fillLevel, S_OK);
+
+    current.Reset();
+    m_currentBuffer = nullptr;
+    m_consumeIndex = (m_consumeIndex + 1) % m_buffers.size();
+    ReleaseOne(m_emptySemaphore);
+    XV_LOG_DEBUG(L"Releasing Empty Semaphore, next buffer to consume = (%d)", m_consumeIndex);
+    XV_RETURN(*bytesRead > 0 ? S_OK : S_FALSE);
+}
+
+// S_FALSE when the body has been read to its end.
+HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
+{
+    constexpr DWORD kWorkerEnded = WAIT_OBJECT_0 + 1;
+
+    const DWORD waited = WaitForEither(m_fullSemaphore, m_worker);
+    XV_FAIL_IF(waited != WAIT_OBJECT_0 && waited != kWorkerEnded, E_FAIL,
+               L"BufferedHTTPTransaction::ReadData: WaitForMultipleObjects failed (E_FAIL) with error (%d)", waited);
+    if (waited == kWorkerEnded) {
+        XV_FAIL_IF(
+            FAILED(m_httpClientError), m_httpClientError,
+            L"BufferedHTTPTransaction::ReadData: WAIT_OBJECT_0 failed (m_httpClientError (0x%08X) with error (%d)",
+            m_httpClientError, waited);
+        XV_RETURN_IF(!IsSignalled(m_fullSemaphore), S_FALSE);
+    }
+    m_currentBuffer = &m_buffers[m_consumeIndex];
+    return S_OK;
+}
+
+bool CBufferedHTTPTransaction::IsTransactionComplete()
+{
+    return m_worker && IsSignalled(m_worker);
+}
+
+void CBufferedHTTPTransaction::SetTransactionState(int state)
+{
+    m_state = state;
+    if (state != TransactionState_Flush)
+        return;
+
+    for (Buffer& buffer : m_buffers)
+        buffer.Reset();
+    while (ReleaseOne(m_emptySemaphore)) {
+    }
+    while (IsSignalled(m_fullSemaphore)) {
+    }
+}
+
+HRESULT CBufferedHTTPTransaction::CancelTransaction()
+{
+    XV_LOG_FUNCTION();
+    SetEvent(m_cancelEvent.get());
+    XV_FAIL_IF(WaitForSingleObject(m_worker.get(), kCancelTimeout) != WAIT_OBJECT_0, E_FAIL,
+               L"WaitForSingleObject failed (%d)", GetLastError());
+    return S_OK;
+}
+
+void CBufferedHTTPTransaction::RunExchange()
+{
+    XV_LOG_FUNCTION();
+    const XVWinApi::CComApartment apartment(COINIT_APARTMENTTHREADED);
+    m_httpClientError = FetchBody();
+    // The unfinished buffer is the end of the body, however little it holds, but only of a body that is whole.
+    if (SUCCEEDED(m_httpClientError))
+        ReleaseOne(m_fullSemaphore);
+}
+
+HRESULT CBufferedHTTPTransaction::FetchBody()
+{
+    HTTP_CONTENT_BUFFER window{};
+    PointAtFillBuffer(window);
+    m_params->SetContentBuffer(&window);
+    m_params->SetReadContentParam(this);
+    m_params->SetReadContentCallback(HTTPClientCallback);
+    const XVWinApi::ScopeExit detach([this] {
+        m_params->SetContentBuffer(nullptr);
+        m_params->SetReadContentCallback(nullptr);
+    });
+
+    XV_RETURN_IF_FAILED(m_client->Navigate(m_params, nullptr));
+    const int status = m_client->GetStatusCode();
+    return IsSuccessStatus(status) ? S_OK : ResultFromStatus(status);
+}
+
+bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction)
+{
+    if (transaction)
+        return static_cast<CBufferedHTTPTransaction*>(transaction)->Callback(window);
+    XV_LOG_ERROR(L"reinterpret_cast failed");
+    return true;
+}
+
+bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
+{
+    const bool flushing = m_state == TransactionState_Flush;
+    if (!flushing) {
+        Buffer& filling = m_buffers[m_fillIndex];
+        // The count may come from the outside communicator, and the consumer copies by it.
+        if (window->ulUsed > filling.data.size() - filling.fillLevel)
+            return false;
+        filling.fillLevel += window->ulUsed;
+        if (window->ulUsed < window->ulCapacity) {
+            *window = {window->pBuffer + window->ulUsed, window->ulCapacity - window->ulUsed, 0};
+            return true;
+        }
+    }
+
+    if ((!flushing && !ChangeBuffer()) || IsSignalled(m_cancelEvent)) {
+        XV_LOG_ERROR(L"WaitForMultipleObjects failed (%d)", GetLastError());
+        return false;
+    }
+    PointAtFillBuffer(*window);
+    return true;
+}
+
+// Hands the full buffer to the consumer and waits for an empty one.
+bool CBufferedHTTPTransaction::ChangeBuffer()
+{
+    m_fillIndex = (m_fillIndex + 1) % m_buffers.size();
+    ReleaseOne(m_fullSemaphore);
+    XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
+
+    if (WaitForEither(m_emptySemaphore, m_cancelEvent) != WAIT_OBJECT_0)
+        return false;
+    XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
+    return true;
+}
+
+void CBufferedHTTPTransaction::PointAtFillBuffer(HTTP_CONTENT_BUFFER& window)
+{
+    Buffer& buffer = m_buffers[m_fillIndex];
+    buffer.fillLevel = 0;
+    window = {buffer.data.data(), static_cast<DWORD>(buffer.data.size()), 0};
+}
+
+} // namespace XVIOStack

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "iostack/NetworkCommunicator.h"
+#include "utils/Progress.h"
+#include "winapi/Com.h"
+
+#include <atomic>
+
+// The objects through which the network communicator calls back. Each forwards at once, on the calling thread.
+namespace XVIOStack {
+
+// Lives on the stack of one call, and so counts no references.
+class CIOProgressWrapper final : public NetworkCommunicatorComLib::IProgressWrapper {
+public:
+    // The progress object may be null.
+    explicit CIOProgressWrapper(XVUtils::IProgress* progress) : m_progress(progress) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 2; }
+    STDMETHODIMP Progress(double percent, DWORD message) override;
+
+private:
+    XVUtils::IProgress* const m_progress;
+};
+
+class CNavigateStatusCallbackClient : public XVWinApi::TComObject<NetworkCommunicatorComLib::INavigateStatusCallback> {
+public:
+    explicit CNavigateStatusCallbackClient(HTTPStatusCallback callback) : m_callback(callback) {}
+
+    STDMETHODIMP OnStatus(BSTR* text, DWORD count, ULONG_PTR param) override;
+
+private:
+    const HTTPStatusCallback m_callback;
+};
+
+class CNavigateContentCallbackClient
+    : public XVWinApi::TComObject<NetworkCommunicatorComLib::INavigateContentCallback> {
+public:
+    explicit CNavigateContentCallbackClient(HTTPContentCallback callback) : m_callback(callback) {}
+
+    STDMETHODIMP OnContent(HTTP_CONTENT_BUFFER* window, ULONG_PTR param) override;
+
+    // Whether the callback has ever answered false.
+    bool HasRefused() const { return m_refused; }
+
+private:
+    const HTTPContentCallback m_callback;
+    std::atomic<bool> m_refused = false;
+};
+
+} // namespace XVIOStack

@@ -1,0 +1,133 @@
+#include "iostack/HTTPAuthentication.h"
+
+#include "iostack/Base64Util.h"
+#include "iostack/HTTPText.h"
+#include "iostack/IOResults.h"
+#include "utils/CiString.h"
+#include "utils/MD5.h"
+#include "utils/StringUtils.h"
+
+namespace XVIOStack {
+
+using XVUtils::CStringUtils;
+
+namespace {
+
+bool IsKnownScheme(HTTPAuthScheme scheme)
+{
+    return scheme >= HTTP_AUTH_BASIC && scheme <= HTTP_AUTH_DIGEST_AUTH_INT;
+}
+
+// The value up to the next comma outside quotation marks, without those marks.
+std::wstring TakeAttributeValue(std::wstring_view& rest)
+{
+    std::wstring value;
+    for (bool quoted = false; !rest.empty();) {
+        const wchar_t c = rest.front();
+        rest.remove_prefix(1);
+        if (c == L',' && !quoted)
+            break;
+        if (c == L'"')
+            quoted = !quoted;
+        else
+            value += c;
+    }
+    return value;
+}
+
+std::map<XVUtils::ci_wstring, std::wstring> ParseAttributes(std::wstring_view rest)
+{
+    std::map<XVUtils::ci_wstring, std::wstring> attributes;
+    while (rest.find(L'=') != std::wstring_view::npos) {
+        const std::wstring_view name = SkipBlanks(TakeUntil(rest, L"="));
+        attributes[XVUtils::ToCi(name)] = TakeAttributeValue(rest);
+    }
+    return attributes;
+}
+
+// "auth" comes first wherever it stands in the list, since the digest of "auth-int" here does not cover the body.
+HTTPAuthScheme ChooseDigestScheme(std::wstring_view offered)
+{
+    for (std::wstring_view rest = offered; !rest.empty();) {
+        std::wstring_view option = SkipBlanks(TakeUntil(rest, L","));
+        if (TakeUntil(option, L" ") == L"auth")
+            return HTTP_AUTH_DIGEST_AUTH;
+    }
+    return offered.find(L"auth-int") != std::wstring_view::npos ? HTTP_AUTH_DIGEST_AUTH_INT : HTTP_AUTH_DIGEST;
+}
+
+// Empty when memory is short.
+std::wstring BasicCredentials(IHTTPNavigateParams& params)
+{
+    const std::wstring plain = std::wstring(params.GetUserName()) + L':' + params.GetPassword();
+    XVCrypt::CBase64<wchar_t> encoder;
+    const wchar_t* encoded = encoder.Encode(plain.data(), static_cast<DWORD>(plain.size()));
+    return encoded ? L"Basic " + CStringUtils::ReplaceAll(encoded, L"\r\n", L"") : std::wstring();
+}
+
+std::wstring Quoted(const std::wstring& value)
+{
+    return L'"' + value + L'"';
+}
+
+std::wstring DigestCredentials(IHTTPNavigateParams& params)
+{
+    std::wstring value = L"Digest username=" + Quoted(params.GetUserName()) + L", realm=" + Quoted(params.GetRealm()) +
+                         L", nonce=" + Quoted(params.GetNonce()) + L", uri=" + Quoted(params.GetURI()) +
+                         L", algorithm=MD5";
+
+    std::wstring protection;
+    std::wstring nonceCount;
+    if (params.GetAuthScheme() != HTTP_AUTH_DIGEST) {
+        protection = params.GetAuthScheme() == HTTP_AUTH_DIGEST_AUTH ? L"auth" : L"auth-int";
+        nonceCount = params.IncrNonceCount();
+        value += L", qop=" + protection + L", nc=" + nonceCount + L", cnonce=" + Quoted(params.GetCNonce());
+    }
+
+    std::wstring method;
+    params.GetHTTPMethodText(method);
+    const XVUtils::MD5 digest(params.GetNonce(), params.GetCNonce(), params.GetUserName(), params.GetRealm(),
+                              params.GetPassword(), protection.c_str(), params.GetURI(),
+                              CStringUtils::ReplaceAll(method, L" ", L"").c_str(), nonceCount.c_str());
+    return value + L", response=" + Quoted(digest.HexDigestW()) + L", opaque=" + Quoted(params.GetOpaque());
+}
+
+} // namespace
+
+void AcceptChallenge(std::wstring_view challenge, IHTTPNavigateParams& params)
+{
+    if (challenge.find(L' ') == std::wstring_view::npos)
+        return;
+
+    const std::wstring_view scheme = TakeUntil(challenge, L" ");
+    if (XVUtils::EqualsIgnoringCase(scheme, L"Basic")) {
+        params.SetAuthScheme(HTTP_AUTH_BASIC);
+    } else if (XVUtils::EqualsIgnoringCase(scheme, L"Digest")) {
+        auto attributes = ParseAttributes(challenge);
+        params.SetAuthScheme(ChooseDigestScheme(attributes[L"qop"]));
+        params.SetRealm(attributes[L"realm"].c_str());
+        params.SetNonce(attributes[L"nonce"].c_str());
+        params.SetOpaque(attributes[L"opaque"].c_str());
+    }
+}
+
+bool CanTryAuthenticating(IHTTPNavigateParams& params)
+{
+    return IsKnownScheme(params.GetAuthScheme()) && !params.TriedAuthenticating();
+}
+
+HRESULT AddAuthorization(IHTTPNavigateParams& params)
+{
+    const HTTPAuthScheme scheme = params.GetAuthScheme();
+    if (!IsKnownScheme(scheme))
+        return S_OK;
+
+    const std::wstring credentials = scheme == HTTP_AUTH_BASIC ? BasicCredentials(params) : DigestCredentials(params);
+    if (credentials.empty())
+        return Error_OutOfMemory;
+    params.AddExtraHeader(L"Authorization", credentials);
+    params.SetTriedAuthenticating(true);
+    return S_OK;
+}
+
+} // namespace XVIOStack

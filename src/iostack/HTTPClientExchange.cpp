@@ -1,0 +1,229 @@
+// The course of one exchange of CHTTPClient.
+
+#include "iostack/HTTPAuthentication.h"
+#include "iostack/HTTPClient.h"
+#include "iostack/HTTPNavigateParams.h"
+#include "iostack/HTTPRequest.h"
+#include "iostack/HTTPResponseReader.h"
+#include "iostack/HTTPStatus.h"
+#include "iostack/HTTPText.h"
+#include "iostack/IONetworkProxyCom.h"
+#include "iostack/TransferScopes.h"
+#include "logging/Log.h"
+#include "utils/StringUtils.h"
+
+XV_LOG_SOURCE_FILE_AS(HTTPClientLib, "HTTPClient.cpp");
+
+namespace XVIOStack {
+
+using XVUtils::CProgressAggregator;
+using XVUtils::IProgress;
+
+namespace {
+
+constexpr unsigned kExchangeSteps = 6;
+constexpr DWORD kDrainTimeout = 100;
+constexpr DWORD kDrainBufferSize = 4096;
+constexpr unsigned kMaxRedirects = 5;
+
+// Completes a step that gave `hr`. A cancellation wins over any result.
+HRESULT EndStep(CProgressAggregator& steps, HRESULT hr)
+{
+    return steps.NextStep() ? hr : Error_Cancelled;
+}
+
+// These three are what the device redirects with; 302 and the others are the caller's to handle.
+bool IsFollowed(int status)
+{
+    return status == kStatusMovedPermanently || status == kStatusTemporaryRedirect || status == kStatusForbidden;
+}
+
+struct RedirectTarget {
+    bool secure;
+    std::wstring hostAndPort;
+    std::wstring path;
+};
+
+std::optional<RedirectTarget> ParseLocation(std::wstring_view location, std::wstring_view requestUri)
+{
+    constexpr auto kNone = std::wstring_view::npos;
+    if (location.find(L"//") == kNone || requestUri.find(L'/') == kNone)
+        return std::nullopt;
+
+    const bool secure = XVUtils::EqualsIgnoringCase(TakeUntil(location, L"//"), L"https:");
+    const size_t slash = location.find(L'/');
+    const std::wstring_view path = slash != kNone ? location.substr(slash) : requestUri.substr(requestUri.find(L'/'));
+    return RedirectTarget{secure, std::wstring(location.substr(0, slash)), std::wstring(path)};
+}
+
+} // namespace
+
+// The level of the session that one exchange has opened. It is closed exactly once, so the caller's own stays open.
+class CHTTPClient::CExchangeSession {
+public:
+    explicit CExchangeSession(CHTTPClient& client) : m_client(client) {}
+    CExchangeSession(const CExchangeSession&) = delete;
+    CExchangeSession& operator=(const CExchangeSession&) = delete;
+    ~CExchangeSession()
+    {
+        if (FAILED(Close()))
+            XV_LOG_ERROR(L"CHTTPClient::Navigate: CloseSession from exception handler failed.");
+    }
+
+    HRESULT Open(IProgress& progress)
+    {
+        const HRESULT hr = m_client.OpenSession(&progress, 0);
+        m_open = SUCCEEDED(hr);
+        return hr;
+    }
+
+    HRESULT Close() { return std::exchange(m_open, false) ? m_client.CloseSession() : S_OK; }
+
+private:
+    CHTTPClient& m_client;
+    bool m_open = false;
+};
+
+HRESULT CHTTPClient::Navigate(const wchar_t* uri, HTTPMethod method, IProgress* progress)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(!uri || !*uri, Error_InvalidArg);
+    CHTTPNavigateParams params;
+    params.SetHTTPRequestMethod(method);
+    params.SetURI(uri);
+    XV_RETURN(Navigate(&params, progress));
+}
+
+HRESULT CHTTPClient::Navigate(IHTTPNavigateParams* params, IProgress* progress)
+{
+    XV_LOG_FUNCTION();
+    CProgressAggregator steps(progress, kExchangeSteps);
+    const std::scoped_lock lock(m_lock);
+    XV_RETURN_IF(!params || !m_pIDeviceConnection, Error_InvalidArg);
+
+    const XVWinApi::ScopeExit leaveParams([this, outer = m_params] { m_params = outer; });
+    ResetRequest();
+    m_params = params;
+    if (!m_userName.empty()) {
+        params->SetUserName(m_userName.c_str());
+        params->SetPassword(m_password.c_str());
+    }
+
+    steps.Refresh();
+    XV_RETURN_IF_FAILED(EndStep(steps, BuildRequest(*m_pIDeviceConnection, *params, m_root, m_request)));
+
+    CExchangeSession session(*this);
+    const HRESULT hr = Exchange(session, steps);
+    const HRESULT closed = session.Close();
+    XV_RETURN(SUCCEEDED(hr) ? closed : hr);
+}
+
+HRESULT CHTTPClient::Exchange(CExchangeSession& session, CProgressAggregator& steps)
+{
+    XV_RETURN_IF_FAILED(EndStep(steps, session.Open(steps)));
+    return m_pIDeviceConnection->IsHTTPCapable() ? DelegateExchange(steps) : RunExchange(session, steps);
+}
+
+HRESULT CHTTPClient::DelegateExchange(IProgress& progress)
+{
+    XV_LOG_FUNCTION();
+    const HRESULT hr = m_pIDeviceConnection->Navigate(m_params, this, &progress);
+    if (hr != S_OK)
+        XV_LOG_ERROR(L"%s Error_Fail Navigate returned 0x%08X", XV_FUNCTION_NAME, hr);
+    XV_RETURN_IF(m_content.WasRefused(), Error_Cancelled);
+    XV_RETURN_IF(hr != S_OK, progress.Refresh() ? Error_Fail : Error_Cancelled);
+    return S_OK;
+}
+
+HRESULT CHTTPClient::RunExchange(CExchangeSession& session, CProgressAggregator& steps)
+{
+    XV_RETURN_IF_FAILED(EndStep(steps, S_OK));
+
+    HRESULT hr = m_params->GetFlags() & NAVIGATE_FLAG_NO_DRAIN ? Converse(steps) : DrainAndConverse(steps);
+    if (m_header.statusCode == kStatusUnauthorized && CanTryAuthenticating(*m_params))
+        hr = Navigate(m_params, &steps);
+    XV_RETURN_IF_FAILED(hr);
+    return EndStep(steps, HandleRedirection(session, steps));
+}
+
+// The lock is kept until the response is in, or another client's drain would throw that response away.
+HRESULT CHTTPClient::DrainAndConverse(CProgressAggregator& steps)
+{
+    const auto readLock = HoldReadLock(*m_pIDeviceConnection);
+    EmptyDeviceRespone();
+    return Converse(steps);
+}
+
+// The request goes out before the read lock is asked for: a job is cancelled while another client still reads its page.
+HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
+{
+    IDeviceConnection& connection = *m_pIDeviceConnection;
+    XV_RETURN_IF_FAILED(EndStep(steps, SendRequest(connection, *m_params, m_request, &steps)));
+
+    const auto readLock = HoldReadLock(connection);
+    const HRESULT hr = CHTTPResponseReader(connection, *m_params, m_header, m_content).ReadResponse(&steps);
+    if (m_header.statusCode == kStatusUnauthorized)
+        SetupAuthentication();
+    return EndStep(steps, hr);
+}
+
+void CHTTPClient::EmptyDeviceRespone()
+{
+    XV_LOG_FUNCTION();
+    const auto shortTimeout = UseReadTimeout(*m_pIDeviceConnection, kDrainTimeout);
+    std::array<BYTE, kDrainBufferSize> stale{};
+    DWORD count = 0;
+    while (m_pIDeviceConnection->Read(stale.data(), kDrainBufferSize, &count, nullptr) == S_OK && count > 0)
+        XV_LOG_DEBUG(L"Dropped %lu stale bytes", count);
+}
+
+HRESULT CHTTPClient::HandleRedirection(CExchangeSession& session, IProgress& progress)
+{
+    XV_LOG_FUNCTION();
+    XV_RETURN_IF(!IsFollowed(m_header.statusCode), S_OK);
+    if (const HRESULT closed = session.Close(); FAILED(closed))
+        XV_LOG_ERROR(L"Closing the session before a redirection failed (0x%08X)", closed);
+
+    const wchar_t* location = m_header.Find(L"Location");
+    XV_RETURN_IF(!location, Error_Redirect_NoLocation);
+    const std::optional<RedirectTarget> target = ParseLocation(location, m_params->GetURI());
+    XV_RETURN_IF(!target, Error_Redirect_BadLocation);
+    XV_FAIL_IF(m_redirectDepth == kMaxRedirects, Error_Fail, L"Too many redirections");
+
+    auto connection = CreateRedirectedNetworkConnection(target->secure, WithZoneSuffix(target->hostAndPort));
+    XV_RETURN_IF(!connection, S_OK);
+    m_params->SetURI(target->path.c_str());
+    m_redirectLocations.emplace_back(location);
+
+    std::swap(m_pIDeviceConnection, connection);
+    ++m_redirectDepth;
+    const XVWinApi::ScopeExit comeBack([&] {
+        --m_redirectDepth;
+        std::swap(m_pIDeviceConnection, connection);
+    });
+    CProgressAggregator steps(&progress, 1);
+    const auto hold = HoldProgress(steps);
+    XV_RETURN(Navigate(m_params, &steps));
+}
+
+std::wstring CHTTPClient::WithZoneSuffix(const std::wstring& hostAndPort) const
+{
+    std::wstring host;
+    std::wstring port;
+    if (m_zoneSuffix.empty() || !XVUtils::CStringUtils::SplitHostAndPort(hostAndPort, host, port) ||
+        !XVUtils::CStringUtils::IsIPv6Address(host))
+        return hostAndPort;
+    return BracketIPv6Address(host, m_zoneSuffix) + L':' + port;
+}
+
+XVUtils::DisposablePtr<IDeviceConnection> CHTTPClient::CreateRedirectedNetworkConnection(bool secure,
+                                                                                         const std::wstring& address)
+{
+    XV_LOG_FUNCTION();
+    XVUtils::DisposablePtr<IDeviceConnection> connection(CreateIONetworkProxyCom(secure));
+    if (!connection || FAILED(connection->Initialize(address.c_str(), false)))
+        return nullptr;
+    return connection;
+}
+
+} // namespace XVIOStack

@@ -1,0 +1,23 @@
+#include "iostack/HTTPClientFactory.h"
+
+#include "iostack/HTTPClient.h"
+#include "iostack/HTTPText.h"
+
+#include <cwchar>
+#include <new>
+
+namespace XVIOStack {
+
+IHTTPClient* CreateHTTPClient(IDeviceConnection* connection)
+{
+    try {
+        auto client = XVUtils::MakeDisposable<CHTTPClient>(connection);
+        if (const wchar_t* root = std::wcschr(TextOrEmpty(connection->GetServiceAddress()), L'/'))
+            client->SetRoot(root);
+        return client.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace XVIOStack

@@ -1,0 +1,137 @@
+#include "iostack/HTTPResponseHeader.h"
+
+#include "iostack/HTTPStatus.h"
+#include "iostack/HTTPText.h"
+#include "logging/Log.h"
+#include "winapi/Text.h"
+
+XV_LOG_SOURCE_FILE_AS(HTTPClientLib, "HTTPClient.cpp");
+
+namespace XVIOStack {
+
+namespace {
+
+constexpr const wchar_t* kContentLength = L"Content-Length";
+constexpr size_t kStatusDigits = 3;
+constexpr size_t kLongestNameOrValue = 1023;
+
+std::wstring Decode(std::string_view text)
+{
+    return XVWinApi::Widen(text, XVWinApi::kCodePageWestern);
+}
+
+// Reads up to the first character that is no digit, so a text without any is 0. Nothing when the number is too large.
+std::optional<DWORD> ParseDecimal(std::wstring_view text)
+{
+    constexpr ULONGLONG kBase = 10;
+    ULONGLONG number = 0;
+    for (const wchar_t digit : text.substr(0, text.find_first_not_of(L"0123456789"))) {
+        number = number * kBase + (digit - L'0');
+        if (number > kMaxContentLength)
+            return std::nullopt;
+    }
+    return static_cast<DWORD>(number);
+}
+
+// Where the status starts: behind the first blank that is not followed by another. What comes before is not looked
+// at, because it may begin with the line end that an earlier chunked body left in the channel.
+size_t FindStatus(std::string_view header)
+{
+    return header.find_first_not_of(' ', header.find(' '));
+}
+
+} // namespace
+
+size_t FindNextHeaderLen(std::string_view bytes)
+{
+    const size_t end = bytes.find(kCrLf);
+    return end == std::string_view::npos ? 0 : end + kCrLf.size();
+}
+
+HRESULT HTTPResponseHeader::ParseResponseHeader()
+{
+    XV_LOG_FUNCTION();
+    std::string_view rest = text;
+    XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
+
+    while (!rest.empty()) {
+        const size_t length = FindNextHeaderLen(rest);
+        XV_RETURN_IF(length == 0, Error_Fail);
+        ParseHeader(rest.substr(0, length));
+        rest.remove_prefix(length);
+    }
+    return S_OK;
+}
+
+HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
+{
+    XV_LOG_FUNCTION();
+    XV_FAIL_IF(rest.empty(), Error_Fail, L"%s Error_Fail pHeader is null or ulHeaderLen is zero", XV_FUNCTION_NAME);
+
+    const size_t start = std::min(FindStatus(rest), rest.size());
+    const size_t reasonStart = start + kStatusDigits + 1;
+    XV_FAIL_IF(reasonStart + kHeaderEnd.size() >= rest.size(), Error_Fail,
+               L"%s Error_Fail invalid header ulStatusLen=%d ulHeaderLen=%d", XV_FUNCTION_NAME,
+               static_cast<int>(reasonStart), static_cast<int>(rest.size()));
+
+    const DWORD status = ParseDecimal(Decode(rest.substr(start, kStatusDigits))).value_or(0);
+    XV_RETURN_IF(status > kStatusVersionNotSupported, Error_Fail);
+    statusCode = static_cast<int>(status);
+
+    // The line may end right behind the digits.
+    const size_t lineEnd = rest.find(kCrLf, start);
+    XV_RETURN_IF(lineEnd == std::string_view::npos, Error_Fail);
+    if (lineEnd > reasonStart)
+        statusText = Decode(rest.substr(reasonStart, lineEnd - reasonStart));
+    rest.remove_prefix(lineEnd);
+    return S_OK;
+}
+
+void HTTPResponseHeader::ParseHeader(std::string_view line)
+{
+    constexpr std::string_view kSeparator = ": ";
+
+    line.remove_suffix(kCrLf.size());
+    const size_t separator = line.find(kSeparator);
+    if (separator == std::string_view::npos)
+        return;
+    const std::string_view name = line.substr(0, separator);
+    const std::string_view value = line.substr(separator + kSeparator.size());
+    if (name.size() <= kLongestNameOrValue && value.size() <= kLongestNameOrValue)
+        entries[XVUtils::ToCi(Decode(name))] = Decode(value);
+}
+
+void HTTPResponseHeader::AddTrailer(std::string_view line)
+{
+    ParseHeader(line);
+    text.insert(text.size() - kCrLf.size(), line);
+}
+
+const wchar_t* HTTPResponseHeader::Find(const wchar_t* name) const
+{
+    const auto found = entries.find(name);
+    return found != entries.end() ? found->second.c_str() : nullptr;
+}
+
+bool HTTPResponseHeader::IsContentChunked() const
+{
+    return XVUtils::EqualsIgnoringCase(TextOrEmpty(Find(L"Transfer-Encoding")), L"Chunked");
+}
+
+bool HTTPResponseHeader::IsContentLengthSpecified() const
+{
+    return Find(kContentLength) != nullptr;
+}
+
+std::optional<DWORD> HTTPResponseHeader::ContentLength() const
+{
+    const wchar_t* value = Find(kContentLength);
+    return value ? ParseDecimal(SkipBlanks(value)) : std::nullopt;
+}
+
+void HTTPResponseHeader::SetContentLength(DWORD length)
+{
+    entries[kContentLength] = std::to_wstring(length);
+}
+
+} // namespace XVIOStack

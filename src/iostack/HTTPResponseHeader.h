@@ -1,0 +1,40 @@
+#pragma once
+
+#include "iostack/IHTTPClient.h"
+
+#include <optional>
+#include <string_view>
+
+namespace XVIOStack {
+
+// The longest body, and the longest chunk, that the client accepts.
+inline constexpr DWORD kMaxContentLength = 0x7FFFFFFF;
+
+// The header of one response: its bytes as they came, and what they say.
+struct HTTPResponseHeader {
+    // Takes the status and the entries from `text`. Lines that are no entries are skipped.
+    HRESULT ParseResponseHeader();
+    // Adds one line, with its CR LF, that came behind a chunked body.
+    void AddTrailer(std::string_view line);
+
+    const wchar_t* Find(const wchar_t* name) const;
+    bool IsContentChunked() const;
+    bool IsContentLengthSpecified() const;
+    // Nothing when the header is missing or states more than kMaxContentLength.
+    std::optional<DWORD> ContentLength() const;
+    void SetContentLength(DWORD length);
+
+    int statusCode = 0;
+    std::wstring statusText;
+    std::string text;
+    ResponseHeaders entries;
+
+private:
+    HRESULT ParseStatusFromHeader(std::string_view& rest);
+    void ParseHeader(std::string_view line);
+};
+
+// The length of the first line with its CR LF; 0 when there is no whole line.
+size_t FindNextHeaderLen(std::string_view bytes);
+
+} // namespace XVIOStack

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "iostack/HTTPContent.h"
+#include "iostack/HTTPResponseHeader.h"
+
+#include <array>
+
+namespace XVIOStack {
+
+// Reads one response from a connection that only moves bytes. The caller holds the connection's read lock.
+//
+// Only a response with a status up to 200, or 401, has its body read. Any other body stays in the channel for the next
+// drain, and so does the empty line that ends a chunked one.
+class CHTTPResponseReader {
+public:
+    CHTTPResponseReader(IDeviceConnection& connection, IHTTPNavigateParams& params, HTTPResponseHeader& header,
+                        CHTTPContent& content);
+
+    HRESULT ReadResponse(XVUtils::IProgress* progress);
+
+private:
+    enum State {
+        rs_start,
+        rs_readHeader,
+        rs_parseHeader,
+        rs_readContentKnownSize,
+        rs_readContentToEnd,
+        rs_readContentChunked,
+        rs_finish,
+    };
+
+    static constexpr DWORD kBufferSize = 4096;
+
+    // Does the work of the current state and moves on to the next.
+    HRESULT Advance(XVUtils::CProgressAggregator& steps);
+    HRESULT Start(XVUtils::IProgress& progress);
+    HRESULT ReceiveHeader(XVUtils::CProgressAggregator& steps);
+    HRESULT ParseHeaderAndChooseBody();
+    State BodyState() const;
+
+    HRESULT ReadHeader(XVUtils::IProgress& progress);
+    bool IsHeaderComplete();
+
+    HRESULT ReadContentKnownSize(XVUtils::IProgress& progress);
+    HRESULT ReadContentToEnd(XVUtils::IProgress& progress);
+    HRESULT ReadContentChunked(XVUtils::IProgress& progress);
+    HRESULT ReadChunkSize(XVUtils::IProgress& progress, DWORD& size);
+    HRESULT ReadChunk(DWORD size, XVUtils::IProgress& progress);
+    HRESULT ReadTrailers(XVUtils::IProgress& progress);
+    HRESULT ReadTrailerLine(XVUtils::IProgress& progress);
+    HRESULT ReadContentNumBytes(DWORD count, XVUtils::IProgress& progress, DWORD& bytesRead);
+
+    HRESULT ReadData(BYTE* buffer, DWORD size, XVUtils::IProgress& progress, DWORD& count);
+
+    // The buffer holds what was read for a header or a line, and whatever came with it.
+    std::string_view Unread() const;
+    std::string_view Take(size_t most);
+    DWORD Room() const { return kBufferSize - static_cast<DWORD>(Unread().size()); }
+    HRESULT ReadIntoBuffer(DWORD most, XVUtils::IProgress& progress);
+    // Moves up to `remaining` unread bytes into the content, and takes them off that count.
+    HRESULT StoreUnread(DWORD& remaining);
+
+    IDeviceConnection& m_connection;
+    IHTTPNavigateParams& m_params;
+    HTTPResponseHeader& m_header;
+    CHTTPContent& m_content;
+    const HTTPStatusCallback m_statusCallback;
+    void* const m_statusParam;
+
+    State m_state = rs_start;
+    DWORD m_announcedLength = 0;
+    std::array<BYTE, kBufferSize> m_buffer{};
+    DWORD m_position = 0;
+    DWORD m_used = 0;
+};
+
+} // namespace XVIOStack

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+
+// Small tools for the texts of HTTP messages.
+namespace XVIOStack {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+
+inline const wchar_t* TextOrEmpty(const wchar_t* text)
+{
+    return text ? text : L"";
+}
+
+inline const BYTE* AsBytes(const char* text)
+{
+    return reinterpret_cast<const BYTE*>(text);
+}
+
+inline std::string_view AsText(const BYTE* bytes, size_t count)
+{
+    return {reinterpret_cast<const char*>(bytes), count};
+}
+
+// Gives what comes before the first separator, or everything, and removes it and the separator from `rest`.
+inline std::wstring_view TakeUntil(std::wstring_view& rest, std::wstring_view separator)
+{
+    const std::wstring_view taken = rest.substr(0, rest.find(separator));
+    rest.remove_prefix(std::min(rest.size(), taken.size() + separator.size()));
+    return taken;
+}
+
+inline std::wstring_view SkipBlanks(std::wstring_view text)
+{
+    return text.substr(std::min(text.size(), text.find_first_not_of(L" \t")));
+}
+
+} // namespace XVIOStack

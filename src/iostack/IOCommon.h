@@ -1,0 +1,71 @@
+#pragma once
+
+#include "iostack/IDeviceConnection.h"
+#include "iostack/TrafficTrace.h"
+#include "winapi/CriticalSection.h"
+#include "winapi/Handles.h"
+
+#include <atomic>
+
+namespace XVIOStack {
+
+// What all connections share: the time-outs, the locks, and overlapped transfers on a device handle. A transfer has
+// really ended when Read or Write returns, and one of each may run at the same time.
+class CIOCommon : public XVUtils::TDisposable<IDeviceConnection> {
+public:
+    void LockRead() override { m_readLock.lock(); }
+    void UnlockRead() override { m_readLock.unlock(); }
+    void LockWrite() override { m_writeLock.lock(); }
+    void UnlockWrite() override { m_writeLock.unlock(); }
+
+    HRESULT Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress) override;
+    HRESULT Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress) override;
+
+    bool IsLocalConnection() override;
+
+    DWORD GetOpenTimeout() override;
+    void SetOpenTimeout(DWORD milliseconds) override;
+    DWORD GetReadTimeout() override;
+    void SetReadTimeout(DWORD milliseconds) override;
+    DWORD GetWriteTimeout() override;
+    void SetWriteTimeout(DWORD milliseconds) override;
+    DWORD GetReadWaitInterval() override;
+    void SetReadWaitInterval(DWORD milliseconds) override;
+    DWORD GetWriteWaitInterval() override;
+    void SetWriteWaitInterval(DWORD milliseconds) override;
+
+    virtual HRESULT MapDeviceManagerError(HRESULT deviceManagerResult);
+
+protected:
+    CIOCommon(DWORD openTimeout, DWORD readTimeout, DWORD writeTimeout);
+
+    static const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
+    // Those of the types that the device has, in the same order.
+    static std::vector<XVDeviceManager::FunctionType>
+    OfferedFunctions(XVDeviceManager::IDevice& device, const std::vector<XVDeviceManager::FunctionType>& types);
+
+    // The derived class keeps the count and the handle, which it opens for overlapped I/O, under the open lock.
+    XVWinApi::CCriticalSection m_openLock;
+    LONG m_lSessionCount = 0;
+    XVWinApi::UniqueFile m_hIO;
+
+    // When the derived class supplies it, it is signalled by a transfer that the handle refuses outright.
+    XVWinApi::UniqueHandle m_ioErrorEvent;
+
+    CTrafficTrace m_readTrace;
+    CTrafficTrace m_writeTrace;
+
+private:
+    static constexpr DWORD kDefaultWaitInterval = 1000;
+
+    std::atomic<DWORD> m_openTimeout;
+    std::atomic<DWORD> m_readTimeout;
+    std::atomic<DWORD> m_writeTimeout;
+    std::atomic<DWORD> m_readWaitInterval = kDefaultWaitInterval;
+    std::atomic<DWORD> m_writeWaitInterval = kDefaultWaitInterval;
+    XVWinApi::CCriticalSection m_readLock;
+    XVWinApi::CCriticalSection m_writeLock;
+};
+
+} // namespace XVIOStack

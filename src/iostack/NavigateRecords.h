@@ -1,0 +1,50 @@
+#pragma once
+
+#include "iostack/CommunicatorCallbacks.h"
+#include "iostack/HTTPClient.h"
+
+// The owners of the two records that carry one exchange to the network communicator and back. Each starts zeroed.
+namespace XVIOStack {
+
+class CNavigateRequestRecord {
+public:
+    CNavigateRequestRecord() = default;
+    CNavigateRequestRecord(const CNavigateRequestRecord&) = delete;
+    CNavigateRequestRecord& operator=(const CNavigateRequestRecord&) = delete;
+    ~CNavigateRequestRecord();
+
+    void Fill(IHTTPNavigateParams& params);
+    // All but the body, which stays the caller's.
+    void HandBack(IHTTPNavigateParams& params) const;
+
+    NetworkCommunicatorComLib::NAVIGATE_REQUEST& Get() { return m_record; }
+    bool WasContentRefused() const { return m_readContent && m_readContent->HasRefused(); }
+
+private:
+    void FillCallbacks(IHTTPNavigateParams& params);
+
+    NetworkCommunicatorComLib::NAVIGATE_REQUEST m_record{};
+    HTTP_CONTENT_BUFFER m_window{};
+    XVWinApi::ComPtr<CNavigateStatusCallbackClient> m_sendStatus;
+    XVWinApi::ComPtr<CNavigateStatusCallbackClient> m_readStatus;
+    XVWinApi::ComPtr<CNavigateContentCallbackClient> m_readContent;
+};
+
+class CNavigateClientRecord {
+public:
+    CNavigateClientRecord() = default;
+    CNavigateClientRecord(const CNavigateClientRecord&) = delete;
+    CNavigateClientRecord& operator=(const CNavigateClientRecord&) = delete;
+    ~CNavigateClientRecord();
+
+    void Fill(const CHTTPClient& client);
+    // Fails when the content is not what the record says it is, or the client cannot take it.
+    HRESULT HandBack(CHTTPClient& client) const;
+
+    NetworkCommunicatorComLib::NAVIGATE_CLIENT_INFO& Get() { return m_record; }
+
+private:
+    NetworkCommunicatorComLib::NAVIGATE_CLIENT_INFO m_record{};
+};
+
+} // namespace XVIOStack
