@@ -11,7 +11,7 @@
 namespace XVWinApi {
 
 struct ComCounting {
-    static void Release(IUnknown* object) { object->Release(); }
+    static void Release(auto* object) { object->Release(); }
 };
 template <typename T>
 using ComPtr = TRefPtr<T, ComCounting>;
