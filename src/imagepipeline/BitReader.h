@@ -12,7 +12,8 @@ public:
     // The zeros that must follow the data: a reader may pass the end by one symbol, and peeks 8 bytes from there.
     static constexpr std::size_t kPaddingBytes = 16;
 
-    CBitReader(const std::uint8_t* data, std::size_t bytes) : m_data(data), m_end(static_cast<std::ptrdiff_t>(bytes) * 8)
+    CBitReader(const std::uint8_t* data, std::size_t bytes)
+        : m_data(data), m_end(static_cast<std::ptrdiff_t>(bytes) * 8)
     {}
 
     // At least the next 57 bits, left-aligned.

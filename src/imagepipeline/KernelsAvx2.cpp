@@ -68,7 +68,8 @@ struct Avx2 {
     // x * factor / 2^16, truncated towards zero.
     static Words MultiplyTruncated(Words x, std::uint16_t factor)
     {
-        const __m256i size = _mm256_mulhi_epu16(_mm256_abs_epi16(Raw(x)), _mm256_set1_epi16(static_cast<short>(factor)));
+        const __m256i size =
+            _mm256_mulhi_epu16(_mm256_abs_epi16(Raw(x)), _mm256_set1_epi16(static_cast<short>(factor)));
         return AsWords(_mm256_sign_epi16(size, Raw(x)));
     }
 };

@@ -10,7 +10,8 @@ CMcuRow::CMcuRow(const JPEGHeader& header)
 {
     for (const JPEGComponent& component : header.components) {
         const std::size_t stride = m_mcusPerRow * component.h * kBlockSide;
-        m_planes.push_back({component.h, component.v, stride, std::vector<std::uint8_t>(stride * component.v * kBlockSide)});
+        m_planes.push_back(
+            {component.h, component.v, stride, std::vector<std::uint8_t>(stride * component.v * kBlockSide)});
     }
 }
 

@@ -54,8 +54,8 @@ private:
 
     bool IsLast(std::size_t index) const { return index + 1 == m_chain.size(); }
 
-    CPipeBuffer m_input; // for the first transform
-    DWORD m_dwInPos = 0; // the stream position of its first byte
+    CPipeBuffer m_input;  // for the first transform
+    DWORD m_dwInPos = 0;  // the stream position of its first byte
     CPipeBuffer m_output; // from the last transform
     DWORD m_dwOutPos = 0;
 

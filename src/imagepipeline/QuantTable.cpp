@@ -7,7 +7,8 @@ namespace {
 // sqrt(2) * cos(j * pi / 16), and 1 for j = 0. The last is a little above that (0.275899); the pages' exact bytes
 // depend on it, as they do on the rounding below.
 constexpr std::array<double, kBlockSide> kAxisFactors = {
-    1.0, 1.3870398453221475, 1.3065629648763766, 1.1758756024193588, 1.0, 0.7856949583871023, 0.5411961001461971, 0.276528};
+    1.0, 1.3870398453221475, 1.3065629648763766, 1.1758756024193588,
+    1.0, 0.7856949583871023, 0.5411961001461971, 0.276528};
 
 constexpr std::uint32_t Round(double positive)
 {

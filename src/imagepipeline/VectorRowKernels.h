@@ -102,15 +102,16 @@ private:
     // These factors reproduce every entry of the plain version's tables.
     [[gnu::always_inline]] static Triple ToRgb(Vector y, Vector cb, Vector cr)
     {
-        constexpr std::int16_t kCrToRed = 13090;     // (1.39946 - 1) * 2^15
-        constexpr std::int16_t kCbToBlue = 25311;    // (1.77243 - 1) * 2^15
-        constexpr std::uint16_t kCbToGreen = 22559;  // 0.344228 * 2^16
-        constexpr std::uint16_t kCrToGreen = 47002;  // 0.717202 * 2^16
+        constexpr std::int16_t kCrToRed = 13090;    // (1.39946 - 1) * 2^15
+        constexpr std::int16_t kCbToBlue = 25311;   // (1.77243 - 1) * 2^15
+        constexpr std::uint16_t kCbToGreen = 22559; // 0.344228 * 2^16
+        constexpr std::uint16_t kCrToGreen = 47002; // 0.717202 * 2^16
         constexpr std::int16_t kNeutral = 128;
 
         cb -= kNeutral;
         cr -= kNeutral;
-        const Vector green = 8 - Isa::MultiplyTruncated(cb * 16, kCbToGreen) - Isa::MultiplyTruncated(cr * 16, kCrToGreen);
+        const Vector green =
+            8 - Isa::MultiplyTruncated(cb * 16, kCbToGreen) - Isa::MultiplyTruncated(cr * 16, kCrToGreen);
         return {y + cr + Isa::MultiplyRounded(cr, kCrToRed), y + (green >> 4),
                 y + cb + Isa::MultiplyRounded(cb, kCbToBlue)};
     }
