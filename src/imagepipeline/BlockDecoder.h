@@ -28,16 +28,17 @@ public:
         const HuffmanSymbol symbol = Find(*m_dcTable, Top(window));
         if (symbol.bits == 0 || reader.IsAtEnd()) [[unlikely]]
             return BlockResult::NoBlock;
-        if (symbol.value > kSizeMask) [[unlikely]]
-            return BlockResult::Corrupt;
 
         m_dcPred += Amplitude(symbol, Top(window));
         m_quantTable->Dequantize(0, m_dcPred, block);
 
         CBitReader local = reader; // stays in registers
         local.Consume(symbol.bits);
-        const BlockResult result = DecodeAc(local, After(symbol, window), block);
+        const BlockResult result =
+            symbol.value <= kSizeMask ? DecodeAc(local, After(symbol, window), block) : BlockResult::Corrupt;
         reader.Consume(local.Position() - reader.Position());
+
+        // What was read beyond the end is no evidence of corruption.
         return local.BitsLeft() < 0 ? BlockResult::CutShort : result;
     }
 
