@@ -1,0 +1,40 @@
+#pragma once
+
+#include "utils/IniFile.h"
+
+#include <optional>
+
+namespace XVDeviceManager {
+
+// The folder of the network devices' settings files. It is fixed by the first call.
+const std::wstring& GetNetworkDevicesFolder();
+
+// Device ids come from the network. One that could lead out of a folder or a registry key is used as the name of
+// neither.
+bool IsUsableAsName(XVUtils::ci_wstring_view id);
+
+// The path of a device's settings file; empty for an id that cannot have one.
+std::wstring GetSettingsPath(const XVUtils::ci_wstring& id);
+
+// The settings file of one network device. Without a path it does not exist and every operation fails, where Windows
+// would turn to win.ini.
+class CSettingsFile {
+public:
+    void SetPath(const std::wstring& path);
+    std::wstring GetPath() const;
+    bool Exists() const;
+
+    // Makes sure that the first write can create the file.
+    bool Prepare() const;
+
+    // A read fails for an absent key and for an empty value, and then leaves the value alone.
+    bool Read(const wchar_t* section, const wchar_t* key, XVUtils::ci_wstring& value) const;
+    bool Read(const wchar_t* section, const wchar_t* key, bool& value) const;
+    bool Write(const wchar_t* section, const wchar_t* key, const XVUtils::ci_wstring& value);
+    bool WriteFlag(const wchar_t* section, const wchar_t* key, bool value);
+
+private:
+    std::optional<XVUtils::CIniFile> m_file;
+};
+
+} // namespace XVDeviceManager
