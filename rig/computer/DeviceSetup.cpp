@@ -14,15 +14,6 @@ bool HasEnumerator(const CDeviceNode& node, PCWSTR enumerator)
     return !enumerator || NameStartsWith(node.InstanceId() + L'\\', std::wstring(enumerator) + L'\\');
 }
 
-std::wstring FreeRootId(CDeviceTree& tree, const std::wstring& name)
-{
-    for (int number = 10000;; ++number) {
-        std::wstring id = L"ROOT\\" + name + L'\\' + std::to_wstring(number).substr(1);
-        if (!tree.Find(id))
-            return id;
-    }
-}
-
 } // namespace
 
 size_t CDeviceSetup::OpenHandles() const
@@ -115,7 +106,7 @@ BOOL CDeviceSetup::SetupDiCreateDeviceInfoW(HDEVINFO handle, PCWSTR name, const 
     if (set->setupClass && *set->setupClass != *setupClass)
         return FailWith(ERROR_CLASS_MISMATCH);
 
-    CDeviceNode& node = m_tree.Add((flags & DICD_GENERATE_ID) ? FreeRootId(m_tree, name) : name);
+    CDeviceNode& node = m_tree.Add((flags & DICD_GENERATE_ID) ? m_tree.FreeRootId(name) : name);
     node.registered = false;
     node.properties.erase(CM_DRP_HARDWAREID);
     if (description)

@@ -131,6 +131,15 @@ std::vector<std::wstring> CDeviceTree::InstanceIds()
     return ids;
 }
 
+std::wstring CDeviceTree::FreeRootId(const std::wstring& name)
+{
+    for (int number = 10000;; ++number) {
+        std::wstring id = L"ROOT\\" + name + L'\\' + std::to_wstring(number).substr(1);
+        if (!Find(id))
+            return id;
+    }
+}
+
 CRegistryKey CDeviceTree::ClassKey(const GUID& setupClass) const
 {
     return m_registry.Key(kClassBranch).SubKey(GuidText(setupClass));

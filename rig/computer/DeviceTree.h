@@ -83,6 +83,9 @@ public:
     std::vector<CDeviceNode*> Nodes();
     std::vector<std::wstring> InstanceIds();
 
+    // The id that Windows generates for a new root-enumerated node of that name.
+    std::wstring FreeRootId(const std::wstring& name);
+
     CRegistryKey ClassKey(const GUID& setupClass) const;
 
     CONFIGRET CM_Locate_DevNodeW(PDEVINST handle, DEVINSTID_W instanceId, ULONG flags);

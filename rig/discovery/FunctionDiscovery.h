@@ -21,7 +21,7 @@ class CFunctionDiscovery {
 public:
     explicit CFunctionDiscovery(CComputer& computer);
 
-    std::vector<LanDevice> devices; // Those that answer a probe.
+    std::vector<LanDevice> devices;    // Those that answer a probe.
     bool answersWithinExecute = false; // The notification has returned by the time Execute does.
     bool printersGetReady = true;      // When false, a new queue does not show its node.
     unsigned answersPerProbe = 1;

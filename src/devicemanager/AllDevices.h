@@ -2,6 +2,7 @@
 
 #include "devicemanager/Devices.h"
 #include "devicemanager/USBDevices.h"
+#include "devicemanager/network/NetworkDevices.h"
 
 #include <array>
 
@@ -34,7 +35,9 @@ private:
     IDevices* FindHolder(unsigned& index) const;
 
     CUSBDevices m_usbDevices;
-    const std::array<Member, 1> m_members = {{{ConnectionType_USB, m_usbDevices}}};
+    CNetworkDevices m_networkDevices;
+    const std::array<Member, 2> m_members = {
+        {{ConnectionType_USB, m_usbDevices}, {ConnectionType_Network, m_networkDevices}}};
 };
 
 } // namespace XVDeviceManager

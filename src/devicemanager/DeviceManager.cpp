@@ -4,6 +4,8 @@
 #include "devicemanager/DevNodeCache.h"
 #include "devicemanager/Exceptions.h"
 #include "devicemanager/USBDevice.h"
+#include "devicemanager/discovery/DeviceDiscovery.h"
+#include "devicemanager/network/WSDNetworkDevice.h"
 #include "winapi/ScopeExit.h"
 
 XV_LOG_SOURCE_FILE(DeviceManagerLib);
@@ -94,7 +96,10 @@ HRESULT CDeviceManager::OpenDevice(const wchar_t* id, ConnectionType connectionT
         switch (connectionType) {
         case ConnectionType_USB:
             XV_RETURN(OpenById<CUSBDevice>(id, device, &steps, presentOnly));
-        case ConnectionType_Network:
+        case ConnectionType_Network: {
+            const HRESULT hr = OpenById<CNetworkDevice>(id, device, &steps, presentOnly);
+            XV_RETURN(hr == E_DM_DEVICENOTFOUND ? OpenById<CWSDNetworkDevice>(id, device, nullptr, presentOnly) : hr);
+        }
         case ConnectionType_Stub:
             XV_RETURN(E_DM_DEVICENOTFOUND);
         default:
@@ -112,18 +117,38 @@ HRESULT CDeviceManager::CloseDevice(IDevice* device)
     return S_OK;
 }
 
-HRESULT CDeviceManager::FindNetworkDevice(const wchar_t* address, IDevice** device, IDeviceDiscoveryCallback*)
+HRESULT CDeviceManager::FindNetworkDevice(const wchar_t* address, IDevice** device, IDeviceDiscoveryCallback* callback)
 {
     XV_LOG_FUNCTION();
     XV_RETURN_IF(!address || !*address || !device, E_DM_INVALIDARG);
-    XV_RETURN(E_DM_NOTSUPPORTED);
+    try {
+        auto found = std::make_unique<CNetworkDevice>();
+        XV_RETURN_IF_FAILED(CDeviceDiscovery(callback).SearchByAddress(address, found.get()));
+        *device = HandOut(std::move(found));
+        return S_OK;
+    }
+    XV_DM_CATCH_RETURN(E_DM_NOTINITIALIZED)
 }
 
-HRESULT CDeviceManager::FindNetworkDevices(IDevices** devices, IDevices**, IDeviceDiscoveryCallback*)
+HRESULT CDeviceManager::FindNetworkDevices(IDevices** devices, IDevices** unfilteredDevices,
+                                           IDeviceDiscoveryCallback* callback)
 {
     XV_LOG_FUNCTION();
     XV_RETURN_IF(!devices, E_DM_INVALIDARG);
-    XV_RETURN(E_DM_NOTSUPPORTED);
+    try {
+        auto found = std::make_unique<CNetworkDevices>();
+        auto unfiltered = unfilteredDevices ? std::make_unique<CNetworkDevices>() : nullptr;
+        XV_RETURN_IF_FAILED(CDeviceDiscovery(callback).SearchByType(nullptr, found.get(), unfiltered.get()));
+
+        IDevices* const kept = m_installedCollections.Add(std::move(found));
+        XVWinApi::ScopeExit undo([&] { m_installedCollections.Delete(kept); });
+        if (unfilteredDevices)
+            *unfilteredDevices = m_unfilteredCollections.Add(std::move(unfiltered));
+        undo.Dismiss();
+        *devices = kept;
+        return S_OK;
+    }
+    XV_DM_CATCH_RETURN(E_DM_NOTINITIALIZED)
 }
 
 HRESULT CDeviceManager::FindNetworkDevices(IDevices** devices, IDeviceDiscoveryCallback* callback)

@@ -1,8 +1,8 @@
 #include "devicemanager/network/NetworkDevice.h"
 
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/discovery/DeviceDiscovery.h"
 #include "devicemanager/network/PortAddresses.h"
-#include "logging/Log.h"
 #include "utils/NetUtil.h"
 #include "utils/SxSConfig.h"
 
@@ -132,7 +132,7 @@ HRESULT CNetworkDevice::Init(const wchar_t* id, IProgress* progress, bool)
         const HRESULT hr = Load(GetSettingsPath(deviceId), nullptr, progress);
         XV_RETURN(hr == E_DM_DEVICENOTFOUND ? InitFromPort(deviceId) : hr);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::Init(const CNetworkDevice& other)
@@ -157,7 +157,7 @@ HRESULT CNetworkDevice::Init(const CNetworkDevice& other)
         m_online = true;
         XV_RETURN(S_OK);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::Init(const IDiscoveredDevice* discovered, IProgress* progress)
@@ -170,7 +170,7 @@ HRESULT CNetworkDevice::Init(const IDiscoveredDevice* discovered, IProgress* pro
         XV_LOG_INFO(0, L"Serial number: %s", serialNumber);
         XV_RETURN(Load(GetSettingsPath(serialNumber), discovered, progress));
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::InitFromFile(const std::wstring& path, const IDiscoveredDevice* discovered, IProgress* progress)
@@ -183,7 +183,7 @@ HRESULT CNetworkDevice::InitFromFile(const std::wstring& path, const IDiscovered
     try {
         XV_RETURN(Load(path, discovered, progress));
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::InitFromPort(const ci_wstring& portName)
@@ -309,7 +309,7 @@ HRESULT CNetworkDevice::Refresh(IProgress* progress)
         }
         XV_RETURN(hr);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::SearchById(IProgress& progress)
@@ -342,7 +342,7 @@ try {
     XV_FAIL_IF(!SaveDeviceInfo(), E_DM_FAIL, L"SaveDeviceInfo failed");
     return Init(m_serialNumber.c_str(), nullptr, false);
 }
-XV_CATCH_OUT_OF_MEMORY()
+XV_DM_CATCH_RETURN(E_DM_FAIL)
 
 HRESULT CNetworkDevice::SetIPAddress(const wchar_t* address)
 {

@@ -1,18 +1,17 @@
 // How a network device gets its settings file, its device nodes and its printer ports.
 
+#include "devicemanager/DeviceClasses.h"
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/PrintUtil.h"
 #include "devicemanager/network/NetworkDevice.h"
 #include "devicemanager/network/NewDevNode.h"
-#include "logging/Log.h"
 #include "utils/OSVersionUtils.h"
 #include "utils/StringUtils.h"
 #include "winapi/RegistryApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/SetupApi.h"
 
-#include <devguid.h>
-
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 
@@ -90,7 +89,7 @@ try {
     return ForEachService({FunctionType_Print, FunctionType_Scan, FunctionType_Fax, FunctionType_REST}, progress,
                           install);
 }
-XV_CATCH_OUT_OF_MEMORY()
+XV_DM_CATCH_RETURN(E_DM_FAIL)
 
 void CNetworkDevice::RollBackInstall()
 {
@@ -141,7 +140,7 @@ HRESULT CNetworkDevice::InstallScan(const std::wstring& serviceName, IProgress* 
     CRestartTracker restart;
     if (m_scannerInstanceId.empty()) {
         XV_RETURN_IF_FAILED(
-            restart.Absorb(InstallService(L"Scanner", &GUID_DEVCLASS_IMAGE, MakeHardwareId(serviceName, L"SCAN"),
+            restart.Absorb(InstallService(L"Scanner", &kImageClass, MakeHardwareId(serviceName, L"SCAN"),
                                           SetScannerParams, m_scannerInstanceId, progress)));
     }
     XV_FAIL_IF(!SaveScannerInfo(), E_DM_FAIL, L"SaveScannerInfo failed");

@@ -1,12 +1,12 @@
 // The printer ports of a network device.
 
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/PortData.h"
 #include "devicemanager/network/NetworkDevice.h"
-#include "logging/Log.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/SpoolerApi.h"
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 
@@ -50,7 +50,7 @@ HRESULT CNetworkDevice::CreatePrinterPort(const ci_wstring& portName, bool wsdIn
         m_printer.portName = port.GetPortName();
         XV_RETURN(S_OK);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::DeletePrinterPort(const ci_wstring& portName, bool wsdInstall)
@@ -76,7 +76,7 @@ HRESULT CNetworkDevice::DeletePrinterPort(const ci_wstring& portName, bool wsdIn
         XV_FAIL(status == ERROR_BUSY ? S_OK : E_DM_FAIL, L"XcvData failed with dwERr = %d, GetLastError = %d", status,
                 ::GetLastError());
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 } // namespace XVDeviceManager

@@ -7,7 +7,7 @@
 #include "utils/OSVersionUtils.h"
 #include "utils/StringUtils.h"
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 

@@ -1,13 +1,13 @@
 // How a network device is taken off the computer.
 
 #include "devicemanager/DevNodeManager.h"
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/PrintUtil.h"
 #include "devicemanager/network/NetworkDevice.h"
-#include "logging/Log.h"
 #include "utils/FileUtils.h"
 #include "winapi/ScopeExit.h"
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 
@@ -49,7 +49,7 @@ HRESULT CNetworkDevice::Uninstall(IProgress* progress, bool force)
             m_printer = {};
         XV_RETURN(hr);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevice::UninstallServices(IProgress* progress, bool force)

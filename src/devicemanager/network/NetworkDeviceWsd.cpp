@@ -1,17 +1,17 @@
 // From Windows 8 on, a device on the local subnet gets its printer from Windows itself: it is found by a directed
 // WS-Discovery probe and associated with the computer.
 
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/PrintUtil.h"
 #include "devicemanager/network/FunctionInstances.h"
 #include "devicemanager/network/NetworkDevice.h"
 #include "devicemanager/network/WsdPrinters.h"
-#include "logging/Log.h"
 #include "winapi/KernelApi.h"
 #include "winapi/RegistryApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/SpoolerApi.h"
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 
@@ -63,7 +63,7 @@ HRESULT CNetworkDevice::InstallWsdPrint(IProgress* progress)
             XV_RETURN_IF_FAILED(RecordPrinter());
             return saved ? S_OK : E_DM_FAIL;
         }
-        XV_CATCH_OUT_OF_MEMORY()
+        XV_DM_CATCH_RETURN(E_DM_FAIL)
     };
 
     const HRESULT hr = install();
@@ -278,7 +278,7 @@ try {
     }
     return E_DM_DEVICENOTFOUND;
 }
-XV_CATCH_OUT_OF_MEMORY()
+XV_DM_CATCH_RETURN(E_DM_FAIL)
 
 // An empty name would delete the key of all devices.
 void CNetworkDevice::DeleteMigrationKey() const

@@ -1,8 +1,8 @@
 #include "devicemanager/network/NetworkDevices.h"
 
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/network/WSDNetworkDevice.h"
 #include "devicemanager/network/WsdPrinters.h"
-#include "logging/Log.h"
 #include "utils/FileUtils.h"
 #include "utils/OSVersionUtils.h"
 #include "utils/SxSConfig.h"
@@ -54,7 +54,7 @@ try {
     }
     return steps.NextStep() ? S_OK : Error_Cancelled;
 }
-XV_CATCH_OUT_OF_MEMORY()
+XV_DM_CATCH_RETURN(E_DM_FAIL)
 
 HRESULT CNetworkDevices::GetAllWSDInstalledDevices()
 {
@@ -85,7 +85,7 @@ try {
     }
     return S_OK;
 }
-XV_CATCH_OUT_OF_MEMORY()
+XV_DM_CATCH_RETURN(E_DM_FAIL)
 
 HRESULT CNetworkDevices::AddDevice(const XVDiscovery::IDiscoveredDevice* discovered, CNetworkDevice** device,
                                    IProgress* progress, bool rejectUnsupportedModel)
@@ -111,7 +111,7 @@ HRESULT CNetworkDevices::AddDevice(const XVDiscovery::IDiscoveredDevice* discove
             *device = record;
         XV_RETURN(result);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CNetworkDevices::FindDevice(const wchar_t* guid, CNetworkDevice** device) const

@@ -6,7 +6,7 @@
 
 #include <array>
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 
@@ -20,13 +20,6 @@ constexpr std::pair<DI_FUNCTION, const wchar_t*> kInstallerCalls[] = {
     {DIF_INSTALLINTERFACES, L"DIF_INSTALLINTERFACES"},     {DIF_INSTALLDEVICE, L"DIF_INSTALLDEVICE"},
 };
 static_assert(CNewDevNode::kInstallSteps == 1 + std::size(kInstallerCalls));
-
-SP_DEVINSTALL_PARAMS_W EmptyInstallParams()
-{
-    SP_DEVINSTALL_PARAMS_W params{};
-    params.cbSize = sizeof(params);
-    return params;
-}
 
 } // namespace
 
@@ -51,7 +44,6 @@ HRESULT CNewDevNode::CreateSet()
 HRESULT CNewDevNode::Register(const XVUtils::ci_wstring& description, const std::wstring& hardwareId)
 {
     const GUID setupClass = m_class ? *m_class : GUID{};
-    m_data.cbSize = sizeof(m_data);
     XV_FAIL_IF(!g_pSetupApi->CreateDeviceInfo(m_set, m_deviceName, &setupClass, description.c_str(), nullptr,
                                               DICD_GENERATE_ID, &m_data),
                E_DM_FAIL, L"CreateDeviceInfo(%s) failed, err=%d", m_deviceName, ::GetLastError());
@@ -68,7 +60,7 @@ HRESULT CNewDevNode::Register(const XVUtils::ci_wstring& description, const std:
 
 HRESULT CNewDevNode::InstallDriver(XVUtils::CProgressAggregator& steps)
 {
-    SP_DEVINSTALL_PARAMS_W params = EmptyInstallParams();
+    auto params = SizedRecord<SP_DEVINSTALL_PARAMS_W>();
     params.Flags = DI_QUIETINSTALL;
     params.FlagsEx = DI_FLAGSEX_ALWAYSWRITEIDS | DI_FLAGSEX_ALLOWEXCLUDEDDRVS | DI_FLAGSEX_USECLASSFORCOMPAT;
     XV_FAIL_IF(!g_pSetupApi->SetDeviceInstallParams(m_set, &m_data, &params), E_DM_FAIL,
@@ -110,7 +102,7 @@ HRESULT CNewDevNode::CallInstaller(DI_FUNCTION function, const wchar_t* name)
 
 bool CNewDevNode::NeedsRestart()
 {
-    SP_DEVINSTALL_PARAMS_W params = EmptyInstallParams();
+    auto params = SizedRecord<SP_DEVINSTALL_PARAMS_W>();
     return g_pSetupApi->GetDeviceInstallParams(m_set, &m_data, &params) &&
            (params.Flags & (DI_NEEDRESTART | DI_NEEDREBOOT)) != 0;
 }

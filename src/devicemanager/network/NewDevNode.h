@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicemanager/Results.h"
+#include "devicemanager/SizedRecord.h"
 #include "utils/CiString.h"
 #include "utils/Progress.h"
 
@@ -39,7 +40,7 @@ private:
     const wchar_t* const m_deviceName;
     const GUID* const m_class;
     HDEVINFO m_set = INVALID_HANDLE_VALUE;
-    SP_DEVINFO_DATA m_data{};
+    SP_DEVINFO_DATA m_data = SizedRecord<SP_DEVINFO_DATA>();
     bool m_hasDriverList = false;
     bool m_removeNode = false;
 };

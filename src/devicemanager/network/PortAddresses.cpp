@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <span>
 
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevice.cpp");
 
 namespace XVDeviceManager {
 namespace {

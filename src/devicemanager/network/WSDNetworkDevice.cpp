@@ -1,8 +1,8 @@
 #include "devicemanager/network/WSDNetworkDevice.h"
 
+#include "devicemanager/Exceptions.h"
 #include "devicemanager/network/FunctionInstances.h"
 #include "devicemanager/network/WsdPrinters.h"
-#include "logging/Log.h"
 
 XV_LOG_SOURCE_FILE(DeviceManagerLib);
 
@@ -109,7 +109,7 @@ HRESULT CWSDNetworkDevice::Init(const wchar_t* id, IProgress* progress)
     try {
         XV_RETURN(GetWSDDevice(id, progress));
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CWSDNetworkDevice::GetWSDDevice(const ci_wstring& id, IProgress* progress)
@@ -167,7 +167,7 @@ HRESULT CWSDNetworkDevice::Init(CDevNode node, IProgress*)
         XV_LOG_DEBUG(L"LoadScannerInfo succeeded");
         XV_RETURN(S_OK);
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 void CWSDNetworkDevice::GetWSDSerialNumber(CDevNode node)
@@ -267,7 +267,7 @@ HRESULT CWSDNetworkDevice::Uninstall(IProgress* progress, bool force)
         };
         XV_RETURN(ForEachService({FunctionType_Print, FunctionType_Scan}, progress, uninstall));
     }
-    XV_CATCH_OUT_OF_MEMORY()
+    XV_DM_CATCH_RETURN(E_DM_FAIL)
 }
 
 HRESULT CWSDNetworkDevice::UninstallPrint(bool force)

@@ -1,13 +1,12 @@
 #include "devicemanager/network/WsdPrinters.h"
 
 #include "devicemanager/PrintUtil.h"
+#include "devicemanager/SpoolerRecords.h"
 #include "logging/Log.h"
 #include "utils/PrintUtil.h"
 #include "winapi/SpoolerApi.h"
 
-#include <span>
-
-XV_LOG_SOURCE_FILE(DeviceManagerLib);
+XV_LOG_SOURCE_FILE_AS(DeviceManagerLib, "NetworkDevices.cpp");
 
 namespace XVDeviceManager {
 
@@ -18,16 +17,14 @@ std::vector<SpoolerPrinter> ListPrinters()
     constexpr DWORD kFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NETWORK;
     constexpr DWORD kLevel = 5;
 
-    DWORD size = 0;
-    DWORD count = 0;
-    XVWinApi::g_pSpoolerApi->EnumPrinters(kFlags, nullptr, kLevel, nullptr, 0, &size, &count);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !XVWinApi::g_pSpoolerApi->EnumPrinters(kFlags, nullptr, kLevel, buffer.data(), size, &size, &count))
-        return {};
+    TSpoolerRecords<PRINTER_INFO_5W> list;
+    list.Read([](BYTE* buffer, DWORD size, DWORD* needed, DWORD* count) {
+        return XVWinApi::g_pSpoolerApi->EnumPrinters(kFlags, nullptr, kLevel, buffer, size, needed, count);
+    });
 
     std::vector<SpoolerPrinter> printers;
-    for (const PRINTER_INFO_5W& info : std::span(reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data()), count))
-        printers.push_back({info.pPrinterName ? info.pPrinterName : L"", info.pPortName ? info.pPortName : L""});
+    for (const PRINTER_INFO_5W& info : list.Records())
+        printers.push_back({TextOrEmpty(info.pPrinterName), TextOrEmpty(info.pPortName)});
     return printers;
 }
 
