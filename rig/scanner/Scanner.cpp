@@ -31,7 +31,7 @@ struct CScanner::Parts : DeviceState {
         usb.emplace(pipeName, pulled->get(), Server());
     }
 
-    ~Parts() { Pull(); }
+    ~Parts() { SetEvent(pulled->get()); }
 
     std::function<void(CChannel&)> Server()
     {
@@ -45,6 +45,7 @@ struct CScanner::Parts : DeviceState {
             SetEvent(pulled->get());
             engine.EndJob(engine.LatestJob(), JobEnding::CancelledAtPanel);
         });
+        Announce(false);
     }
 
     void PlugIn()
@@ -55,9 +56,17 @@ struct CScanner::Parts : DeviceState {
         usb.reset();
         Change([&] { pulled = NewCable(); });
         usb.emplace(pipeName, pulled->get(), Server());
+        Announce(true);
+    }
+
+    void Announce(bool plugged)
+    {
+        if (const auto handler = Change([&] { return plugHandler; }))
+            handler(plugged);
     }
 
     const std::wstring pipeName = NewPipeName();
+    std::function<void(bool)> plugHandler;
     CNetworkPort::SharedEvent pulled = NewCable(); // replaced under both locks; a set one stays set
     std::mutex usbMutex;                           // taken before the device's, and never by a connection
     std::optional<CUsbPort> usb;
@@ -124,6 +133,11 @@ void CScanner::Unplug()
     const std::scoped_lock lock(m_parts->usbMutex);
     m_parts->Pull();
     m_parts->usb.reset();
+}
+
+void CScanner::SetPlugHandler(std::function<void(bool)> handler)
+{
+    m_parts->Change([&] { m_parts->plugHandler = std::move(handler); });
 }
 
 void CScanner::SetStatus(std::string scannerState, std::string adfState)

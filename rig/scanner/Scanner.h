@@ -76,6 +76,8 @@ public:
     void BreakExchange(unsigned ordinal, Breakage breakage);
     // Breaks every connection, ends the job, and accepts no client until LiftFault.
     void Unplug();
+    // Is told, on any thread, each time the device is unplugged or plugged in.
+    void SetPlugHandler(std::function<void(bool plugged)> handler);
     // Makes the status document say these texts. An empty one leaves the true state.
     void SetStatus(std::string scannerState, std::string adfState = {});
     void SetInterceptor(Interceptor interceptor);

@@ -1,0 +1,35 @@
+#include "rig/frontend/Workstation.h"
+
+namespace Rig {
+
+CWorkstation::CWorkstation(const WorkstationOptions& options) : apartment(options.apartment), scanner(options.scanner)
+{
+    if (options.link == Link::Usb)
+        AttachByUsb();
+    else
+        AttachByNetwork();
+    driver.emplace();
+}
+
+void CWorkstation::Load(ScanSource source, const std::vector<Page>& pages)
+{
+    if (source == ScanSource::Platen)
+        scanner.LoadPlaten(pages.at(0));
+    else
+        scanner.LoadFeeder(pages);
+}
+
+void CWorkstation::AttachByUsb()
+{
+    usbPrinter.emplace(computer, UsbPrinterOptions{.pipeName = scanner.PipeName(), .productFolder = product.Name()});
+    deviceId = usbPrinter->stiIndex;
+    scanner.SetInterruptHandler([this] { usbPrinter->RaiseInterrupt(); });
+    scanner.SetPlugHandler([this](bool plugged) { plugged ? usbPrinter->PlugIn() : usbPrinter->Unplug(); });
+}
+
+void CWorkstation::AttachByNetwork()
+{
+    throw std::runtime_error("no network printer is installed");
+}
+
+} // namespace Rig

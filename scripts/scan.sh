@@ -1,0 +1,66 @@
+source "$(dirname "$0")/common.sh"
+
+usage() {
+  cat <<'TEXT'
+usage: ./dev scan [--via usb|network] [--source platen|feeder|duplex] [--bits 32|64]
+                  [--page FILE]... [--fault NAME] [--out FILE]
+
+Scans from the simulated scanner through the driver's DLL, after installing and building whatever is missing.
+
+  --via     how the scanner is attached (usb)
+  --source  where the paper lies (platen)
+  --bits    which build of the driver runs (32 where the host runs that natively, otherwise 64; on any other host
+            --bits 32 runs in an emulated PC)
+  --page    one side of a sheet, in scanning order (a built-in page of text and colour). A binary PPM, PGM or PBM is
+            scanned raw in colour, grey or black and white, and a JPEG file as JPEG. Its size in pixels is the scan
+            area at 300 dpi, from 64 x 64 to 2550 x 3300. All pages have one kind and size. The driver turns each
+            back side by 180 degrees.
+  --fault   makes the device misbehave:
+              cut           the page's body stops at half its length
+              error-status  the page is answered with status 500
+              garbled       the capabilities document is damaged
+              jam           the paper jams in mid-page
+              panel-cancel  someone presses Cancel on the device
+              unplug        the device is unplugged in mid-page
+  --out     a .png or .pnm file (scan.png). From the feeder, out.png becomes out-1.png, out-2.png and so on.
+
+Exits with 1 if the scan fails, and with 2 at a bad option or an unreadable file.
+TEXT
+}
+
+# The program checks every option but --bits.
+bits='' options=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h | --help) usage; exit ;;
+    --bits) check_bits "${2:-}"; bits=$2; shift 2 ;;
+    --*) options+=("${@:1:2}"); shift $(($# > 1 ? 2 : 1)) ;;
+    *) options+=("$1"); shift ;;
+  esac
+done
+
+need_toolchain
+if [ -z "$bits" ] && host_runs 32; then
+  bits=32
+elif [ -z "$bits" ]; then
+  bits=64
+  export XV_SCAN_NOTICE='This host cannot run 32-bit programs natively, so the 64-bit build of the driver scans.'
+elif ! host_runs "$bits"; then
+  export XV_SCAN_NOTICE='This host cannot run 32-bit programs natively, so the scan runs in an emulated PC.'
+fi
+[ ! -t 2 ] || export XV_SCAN_PROGRESS=1
+
+# A new prefix is made while the compiler works.
+[ -f "$root/build/wine$bits/ready" ] || with_wine "$bits" true &
+trap wait EXIT
+if [ -f "$root/build/win$bits/bin/scan.exe" ]; then
+  quietly build "win$bits" scan
+else
+  say "building for $bits bits"
+  build "win$bits" scan
+fi
+wait
+
+# Wine would take a terminal for a console and redraw it, and the emulated PC has one stream for both outputs. So the
+# program writes to a file, and its messages are sorted here.
+with_wine "$bits" "$root/scripts/run-scan" "$root/build/win$bits/bin/scan.exe" "${options[@]}"
