@@ -40,15 +40,14 @@ while [ $# -gt 0 ]; do
 done
 
 need_toolchain
-if [ -z "$bits" ] && host_runs 32; then
-  bits=32
+notice=''
+if host_runs 32; then
+  bits=${bits:-32}
 elif [ -z "$bits" ]; then
-  bits=64
-  export XV_SCAN_NOTICE='This host cannot run 32-bit programs natively, so the 64-bit build of the driver scans.'
-elif ! host_runs "$bits"; then
-  export XV_SCAN_NOTICE='This host cannot run 32-bit programs natively, so the scan runs in an emulated PC.'
+  bits=64 notice=' (this host cannot run 32-bit programs natively)'
+elif [ "$bits" = 32 ]; then
+  notice=' (in an emulated PC, which takes a while)'
 fi
-[ ! -t 2 ] || export XV_SCAN_PROGRESS=1
 
 # A new prefix is made while the compiler works.
 [ -f "$root/build/wine$bits/ready" ] || with_wine "$bits" true &
@@ -61,6 +60,19 @@ else
 fi
 wait
 
-# Wine would take a terminal for a console and redraw it, and the emulated PC has one stream for both outputs. So the
-# program writes to a file, and its messages are sorted here.
-with_wine "$bits" "$root/scripts/run-scan" "$root/build/win$bits/bin/scan.exe" "${options[@]}"
+# The program's two outputs arrive as one stream. Progress is for a terminal alone, where it rewrites its line.
+show_messages() {
+  local line
+  while IFS= read -r line; do
+    [ ! -t 2 ] || printf '\r\033[K' >&2
+    case $line in
+      'Page '*) [ ! -t 2 ] || printf %s "$line" >&2 ;;
+      'Scanning '*) echo "$line$notice" ;;
+      'Wrote '*) echo "$line" ;;
+      *) echo "$line" >&2 ;;
+    esac
+  done
+}
+
+with_wine "$bits" "$root/scripts/run-test" "$root/build/win$bits/bin/scan.exe" "${options[@]}" </dev/null |
+  show_messages

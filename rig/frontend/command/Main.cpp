@@ -1,4 +1,5 @@
-// The program behind `./dev scan`, whose script has the help text and deals with --bits.
+// The program behind `./dev scan`, whose script has the help text, deals with --bits, and knows each kind of line
+// written here by its first word.
 
 #include "rig/frontend/Files.h"
 #include "rig/frontend/Imaging.h"
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace Rig {
@@ -17,33 +19,20 @@ namespace {
 constexpr int kScanFailed = 1;
 constexpr int kBadUsage = 2;
 
-// A line on the terminal that rewrites itself. Under Wine only the script can tell whether there is a terminal.
-class CProgressLine {
-public:
-    ~CProgressLine() { Clear(); }
+void Say(const std::string& line)
+{
+    std::puts(line.c_str());
+    std::fflush(stdout);
+}
 
-    void Show(const ScanProgress& progress)
-    {
-        constexpr unsigned kBarWidth = 30;
-        if (!m_enabled)
-            return;
-        std::string bar(progress.lines * kBarWidth / progress.linesAskedFor, '#');
-        bar.resize(kBarWidth, '.');
-        std::fprintf(stderr, "\rPage %u [%s] %u of %u lines", progress.page, bar.c_str(), progress.lines,
-                     progress.linesAskedFor);
-        std::fflush(stderr);
-    }
-
-    void Clear() const
-    {
-        if (m_enabled)
-            std::fputs("\r\x1B[K", stderr);
-        std::fflush(stderr);
-    }
-
-private:
-    const bool m_enabled = std::getenv("XV_SCAN_PROGRESS") != nullptr;
-};
+std::string ProgressLine(const ScanProgress& progress)
+{
+    constexpr unsigned kBarWidth = 30;
+    std::string bar(progress.lines * kBarWidth / progress.linesAskedFor, '#');
+    bar.resize(kBarWidth, '.');
+    return "Page " + std::to_string(progress.page) + " [" + bar + "] " + std::to_string(progress.lines) + " of " +
+           std::to_string(progress.linesAskedFor) + " lines";
+}
 
 std::filesystem::path OutputPath(const Options& options, unsigned page)
 {
@@ -62,30 +51,24 @@ void Save(const Options& options, unsigned number, const Page& page)
     } catch (const std::exception& problem) {
         throw std::runtime_error("cannot write " + Printable(path) + ": " + problem.what());
     }
-    std::printf("Wrote %s (%u x %u, %s)\n", Printable(path).c_str(), page.width, page.height,
-                kModeNames[static_cast<int>(page.mode)]);
-    std::fflush(stdout);
+    Say("Wrote " + Printable(path) + " (" + std::to_string(page.width) + " x " + std::to_string(page.height) + ", " +
+        kModeNames[static_cast<int>(page.mode)] + ')');
 }
 
 void Scan(const Options& options)
 {
-    if (const char* notice = std::getenv("XV_SCAN_NOTICE"))
-        std::puts(notice);
-    std::fflush(stdout);
+    Say(std::string("Scanning from the ") + (options.source == ScanSource::Platen ? "platen" : "feeder") +
+        (options.link == Link::Usb ? " over USB" : " over the network") + " with the " +
+        std::to_string(sizeof(void*) * CHAR_BIT) + "-bit driver");
 
     CWorkstation workstation({options.link});
     workstation.Load(options.source, options.pages);
     workstation.scanner.Inject(options.fault);
 
-    CFrontEnd frontEnd = workstation.OpenFrontEnd();
-    CProgressLine progressLine;
     unsigned pages = 0;
-    frontEnd.Scan(RequestFor(options.pages.front(), options.source),
-                  {[&](const ScanProgress& progress) { progressLine.Show(progress); },
-                   [&](const Page& page) {
-                       progressLine.Clear();
-                       Save(options, ++pages, page);
-                   }});
+    workstation.OpenFrontEnd().Scan(RequestFor(options.pages.front(), options.source),
+                                    {[](const ScanProgress& progress) { Say(ProgressLine(progress)); },
+                                     [&](const Page& page) { Save(options, ++pages, page); }});
 }
 
 int Report(const std::exception& problem, int exitCode)

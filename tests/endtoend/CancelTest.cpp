@@ -1,0 +1,58 @@
+#include "tests/endtoend/EndToEnd.h"
+
+#include <thread>
+
+namespace {
+
+using namespace Rig;
+using namespace TestSupport;
+using namespace std::chrono_literals;
+
+class Cancel : public CEachLinkTest {
+protected:
+    // The device pauses in the middle of one page, the user cancels, and the device goes on.
+    void CancelInMidPage(ScanSource source, const Page& page, unsigned pageNumber)
+    {
+        Load(source, {page, page, page, page});
+        scanner.Inject(Fault::Stall, {.page = pageNumber});
+        CFrontEnd frontEnd = OpenFrontEnd();
+        std::jthread user([&] {
+            const XVWinApi::CComApartment userApartment(COINIT_MULTITHREADED);
+            EXPECT_TRUE(scanner.WaitForFault(120s));
+            EXPECT_NO_THROW(frontEnd.Cancel());
+            scanner.LiftFault();
+        });
+
+        unsigned goodPages = 0;
+        try {
+            frontEnd.Scan(RequestFor(page, source), {nullptr, [&](const Page&) { ++goodPages; }});
+            ADD_FAILURE() << "the scan was reported as good";
+        } catch (const CDriverFailure& failure) {
+            EXPECT_EQ(failure.error, TERR_CANCEL_PRESSED) << failure.what();
+        }
+        user.join();
+        EXPECT_EQ(goodPages, pageNumber - 1);
+        EXPECT_NE(scanner.JobState(), "Processing");
+        ExpectAGoodScan(frontEnd, source);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Cancel, EachLink(), testing::PrintToStringParamName());
+
+// The second half is more than the driver reads ahead, so it is still coming when the page is stopped.
+TEST_P(Cancel, StopsARawPageThatIsStillComing)
+{
+    CancelInMidPage(ScanSource::Platen, NoisePage(ColorMode::Color, 1500, 2000), 1);
+}
+
+TEST_P(Cancel, StopsAJpegPageAndTheSheetsAfterIt)
+{
+    CancelInMidPage(ScanSource::Feeder, PatternJpeg(ColorMode::Color, 96, 160), 1);
+}
+
+TEST_P(Cancel, StopsABackSideThatIsBeingReadWhole)
+{
+    CancelInMidPage(ScanSource::Duplex, NoisePage(ColorMode::Gray, 96, 300), 2);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "tests/endtoend/EndToEnd.h"
+
+namespace {
+
+using namespace Rig;
+using namespace TestSupport;
+
+// The height of the scan area in these tests, and a sheet that falls short of it and one that exceeds it.
+constexpr unsigned kAskedFor = 112;
+constexpr unsigned kShort = 80;
+constexpr unsigned kLong = 176;
+
+// These run against the slower device: chunked bodies, and pages that take a while to prepare.
+class Feeder : public CEachLinkTest {
+protected:
+    Feeder() : CEachLinkTest({.framing = Framing::Chunked}) {}
+
+    std::vector<Page> ScanArea(ScanSource source, const std::vector<Page>& pages)
+    {
+        ScanRequest request = RequestFor(pages.at(0), source);
+        request.height = kAskedFor;
+        Load(source, pages);
+        std::vector<Page> scanned = OpenFrontEnd().Scan(request);
+        EXPECT_EQ(scanned.size(), pages.size());
+        EXPECT_EQ(scanner.CountRequests("POST", "/Scan/Jobs"), 1u);
+        EXPECT_EQ(scanner.JobState(), "Completed");
+        return scanned;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Feeder, EachLink(), testing::PrintToStringParamName());
+
+TEST_P(Feeder, GivesEachRawSheetItsOwnLinesUpToThoseAskedFor)
+{
+    const std::vector<Page> sheets = {NoisePage(ColorMode::Color, 70, kShort, 1),
+                                      NoisePage(ColorMode::Color, 70, kLong, 2),
+                                      NoisePage(ColorMode::Color, 70, kAskedFor, 3)};
+    const std::vector<Page> scanned = ScanArea(ScanSource::Feeder, sheets);
+    for (size_t i = 0; i < sheets.size(); ++i)
+        EXPECT_TRUE(SamePicture(scanned.at(i), LinesOf(sheets[i], 0, kAskedFor))) << i;
+}
+
+TEST_P(Feeder, GivesEachJpegSheetItsOwnLinesUpToThoseAskedFor)
+{
+    const std::vector<Page> sheets = {PatternJpeg(ColorMode::Color, 70, kShort, 1),
+                                      PatternJpeg(ColorMode::Color, 70, kLong, 2),
+                                      PatternJpeg(ColorMode::Color, 70, kAskedFor, 3)};
+    const std::vector<Page> scanned = ScanArea(ScanSource::Feeder, sheets);
+    for (size_t i = 0; i < sheets.size(); ++i)
+        EXPECT_TRUE(SamePicture(scanned.at(i), LinesOf(sheets[i], 0, kAskedFor), kJpegTolerance)) << i;
+}
+
+// The longest front is more than the driver reads ahead, so the rest of it has to be drained before its back can come.
+TEST_P(Feeder, KeepsTheTopOfBothSidesOfSheetsOfAnyLength)
+{
+    std::vector<Page> sides;
+    for (const unsigned height : {kShort, kShort, 4200u, kLong})
+        sides.push_back(NoisePage(ColorMode::Color, 400, height, static_cast<unsigned>(sides.size())));
+    const std::vector<Page> scanned = ScanArea(ScanSource::Duplex, sides);
+    for (size_t i = 0; i < sides.size(); ++i)
+        EXPECT_TRUE(SamePicture(scanned.at(i), LinesOf(i % 2 == 0 ? sides[i] : Turned(sides[i]), 0, kAskedFor))) << i;
+}
+
+// The driver reads a back side 128 lines at a time, and a finished JPEG goes on in white.
+TEST_P(Feeder, EndsAJpegBackSideWhereItsImageEnds)
+{
+    const std::vector<Page> sides = {PatternJpeg(ColorMode::Gray, 64, 128, 1), PatternJpeg(ColorMode::Gray, 64, 128, 2)};
+    EXPECT_TRUE(SamePicture(ScanArea(ScanSource::Duplex, sides).at(1),
+                            LinesOf(Turned(LinesOf(sides[1])), 0, kAskedFor), kJpegTolerance));
+}
+
+} // namespace
