@@ -29,7 +29,10 @@ void CWorkstation::AttachByUsb()
 
 void CWorkstation::AttachByNetwork()
 {
-    throw std::runtime_error("no network printer is installed");
+    networkPrinter.emplace(computer, product,
+                           NetworkPrinterOptions{.address = L"127.0.0.1:" + std::to_wstring(scanner.Port())});
+    deviceId = networkPrinter->stiIndex;
+    ioType = T_DEVICE_IO_NETWORK;
 }
 
 } // namespace Rig

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rig/computer/NetworkPrinter.h"
 #include "rig/computer/UsbPrinter.h"
 #include "rig/frontend/DriverModule.h"
 #include "rig/frontend/FrontEnd.h"
@@ -31,7 +32,9 @@ public:
     const XVWinApi::CComApartment apartment;
     const CProductFolder product;
     CComputer computer;
-    std::optional<CUsbPrinter> usbPrinter; // The scanner's threads use it, so it is declared first.
+    // One of the two exists. The scanner's threads use the first, so it is declared before the scanner.
+    std::optional<CUsbPrinter> usbPrinter;
+    std::optional<CNetworkPrinter> networkPrinter;
     CScanner scanner;
     std::optional<CDriverModule> driver; // Reset it to unload the DLL, and emplace it to load it again.
 
