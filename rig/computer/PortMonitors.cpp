@@ -34,7 +34,7 @@ void WriteField(std::span<BYTE> block, size_t offset, size_t length, const std::
     std::memcpy(&block[offset], text.c_str(), std::min(text.size() + 1, length) * sizeof(wchar_t));
 }
 
-void AddMonitor(CSpooler& spooler, PortMonitor monitor)
+void AddMonitor(CSpooler& spooler, PrintMonitor monitor)
 {
     if (!FindByName(spooler.monitors, monitor.name))
         spooler.monitors.push_back(std::move(monitor));
