@@ -1,4 +1,5 @@
 #include "devicemanager/DevNode.h"
+
 #include "devicemanager/DevNodeManager.h"
 #include "devicemanager/DeviceClasses.h"
 #include "tests/devicemanager/ComputerFixture.h"
@@ -226,9 +227,9 @@ TEST_F(DevNodeManager, ListsDescendantsDepthFirstAndRemovesThemInReverse)
 TEST_F(DevNodeManager, ARemovalEndsAtTheFirstFailureWithItsMeaning)
 {
     const std::pair<DWORD, HRESULT> meanings[] = {
-        {5, E_DM_ACCESSDENIED},    {8, E_DM_OUTOFMEMORY},         {14, E_DM_OUTOFMEMORY},
-        {20, E_DM_DEVICENOTFOUND}, {15299, E_DM_DEVICENOTFOUND}, {55, E_DM_DEVICENOTAVAILABLE},
-        {87, E_DM_INVALIDARG},     {2, E_DM_FAIL},                {ERROR_IN_WOW64, E_DM_FAIL},
+        {5, E_DM_ACCESSDENIED},       {8, E_DM_OUTOFMEMORY},         {14, E_DM_OUTOFMEMORY}, {20, E_DM_DEVICENOTFOUND},
+        {15299, E_DM_DEVICENOTFOUND}, {55, E_DM_DEVICENOTAVAILABLE}, {87, E_DM_INVALIDARG},  {2, E_DM_FAIL},
+        {ERROR_IN_WOW64, E_DM_FAIL},
     };
     c.needsRestart = true;
     for (const auto& [error, meaning] : meanings) {

@@ -29,7 +29,8 @@ struct Opened {
 
 class DeviceManager : public TestSupport::CComputerFixture {
 protected:
-    Opened ByName(const std::wstring& name, FunctionType type = FunctionType_Scan, XVUtils::IProgress* progress = nullptr)
+    Opened ByName(const std::wstring& name, FunctionType type = FunctionType_Scan,
+                  XVUtils::IProgress* progress = nullptr)
     {
         return Close(manager->OpenDevice(name.c_str(), type, &m_device, progress));
     }
@@ -89,8 +90,8 @@ TEST(DeviceManagerLibrary, ThreadsMayStartUseAndStopItAtOnce)
             ci_wstring model;
             const bool sound =
                 InitDeviceManagerLib() == S_OK && OpenDeviceManager(&manager) == S_OK &&
-                (round % 1000 != 0 ||
-                 manager->GetModelNameFromFriendlyName(printer.friendlyName.c_str(), FunctionType_Scan, model) == S_OK) &&
+                (round % 1000 != 0 || manager->GetModelNameFromFriendlyName(printer.friendlyName.c_str(),
+                                                                            FunctionType_Scan, model) == S_OK) &&
                 CloseDeviceManager(manager) == S_OK && TermDeviceManagerLib() == S_OK;
             failures += !sound;
         }

@@ -1,5 +1,6 @@
-#include "devicemanager/PortData.h"
 #include "devicemanager/PrintUtil.h"
+
+#include "devicemanager/PortData.h"
 #include "tests/devicemanager/ComputerFixture.h"
 #include "tests/support/Sandbox.h"
 #include "utils/FileUtils.h"
@@ -59,10 +60,14 @@ TEST_F(PrintUtil, ReadsPrinterDataOrSaysWhyNot)
         HRESULT result;
         const wchar_t* value = L"old";
     } cases[] = {
-        {L"Queue", L"Text", 0, S_OK, L"text"},        {L"Queue", L"Open", 0, S_OK, L"open"},
-        {L"Queue", L"Empty", 0, S_OK, L""},           {L"Queue", L"Number", 0, E_DM_WRONGDATATYPE},
-        {L"Queue", L"Missing", 0, E_DM_VALUENOTFOUND}, {L"Queue", L"", 0, E_DM_INVALIDARG},
-        {L"Nobody", L"Text", 0, E_DM_INVALIDARG},     {L"Queue", L"Text", 1, E_DM_ACCESSDENIED},
+        {L"Queue", L"Text", 0, S_OK, L"text"},
+        {L"Queue", L"Open", 0, S_OK, L"open"},
+        {L"Queue", L"Empty", 0, S_OK, L""},
+        {L"Queue", L"Number", 0, E_DM_WRONGDATATYPE},
+        {L"Queue", L"Missing", 0, E_DM_VALUENOTFOUND},
+        {L"Queue", L"", 0, E_DM_INVALIDARG},
+        {L"Nobody", L"Text", 0, E_DM_INVALIDARG},
+        {L"Queue", L"Text", 1, E_DM_ACCESSDENIED},
         {L"Queue", L"Text", 2, E_DM_FAIL},
     };
     for (const auto& [printer, name, deniedRead, result, expected] : cases) {

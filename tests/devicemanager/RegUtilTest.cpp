@@ -1,4 +1,5 @@
 #include "devicemanager/RegUtil.h"
+
 #include "tests/devicemanager/ComputerFixture.h"
 
 using namespace std::literals;

@@ -35,11 +35,13 @@ protected:
 TEST_F(USBDevice, EachFunctionHasItsOwnNamesAndAddress)
 {
     const Rig::CUsbPrinter second(computer);
-    for (const auto& [own, link] : {std::pair{&printer, L"REST(\\\\.\\Usbscan1)"}, {&second, L"REST(\\\\.\\Usbscan3)"}}) {
+    for (const auto& [own, link] :
+         {std::pair{&printer, L"REST(\\\\.\\Usbscan1)"}, {&second, L"REST(\\\\.\\Usbscan3)"}}) {
         IDevice& device = OpenUsb(own->serialNumber);
         EXPECT_EQ(Describe(device, FunctionType_Scan), (Texts{own->friendlyName, L"QZ KW5172 Scanner", own->scanPath}));
         EXPECT_EQ(Describe(device, FunctionType_REST), (Texts{link, L"QZ KW5172 REST", own->restPath}));
-        EXPECT_EQ(Describe(device, FunctionType_Print), (Texts{own->printerName, L"QZ KW5172 Printer", own->printPath}));
+        EXPECT_EQ(Describe(device, FunctionType_Print),
+                  (Texts{own->printerName, L"QZ KW5172 Printer", own->printPath}));
         EXPECT_EQ(Describe(device, FunctionType_Fax), (Texts{own->faxName, L"QZ KW5172 Fax", own->faxPath}));
         EXPECT_EQ(Describe(device, FunctionType_Storage), (Texts{L"QZ KW5172 USB Device", L"Disk drive", own->drive}));
         EXPECT_EQ(device.GetContainerID(), ToCi(own->containerId));
@@ -91,8 +93,9 @@ TEST_F(USBDevice, JudgesANodeByItsFlagsAndItsDriver)
         bool bad;
         bool withoutDriver;
     } cases[] = {
-        {0, L"", true, true},       {0x20000, L"Scanner", false, false}, {0x400, L"", true, false},
-        {L"0", L"Scanner", true, false}, {0, L"Scanner", false, false},
+        {0, L"", true, true},          {0x20000, L"Scanner", false, false},
+        {0x400, L"", true, false},     {L"0", L"Scanner", true, false},
+        {0, L"Scanner", false, false},
     };
 
     IUSBDevice& device = Open();

@@ -1,9 +1,8 @@
 #include "tests/devicemanager/ComputerFixture.h"
 #include "tests/support/Sandbox.h"
 
-#include <winioctl.h>
-
 #include <ddk/usbscan.h>
+#include <winioctl.h>
 
 using XVWinApi::UniqueFile;
 using XVWinApi::UniqueHandle;
@@ -60,7 +59,8 @@ TEST_F(UsbFiles, EachInterruptEndsOneWaitEvenWhenItCameFirst)
     printer.RaiseInterrupt();
     const UniqueFile link = Open(printer.scannerLink);
     const auto wait = [&] {
-        DeviceIoControl(link.get(), IOCTL_WAIT_ON_DEVICE_EVENT, nullptr, 0, buffer, sizeof(buffer), &count, &overlapped);
+        DeviceIoControl(link.get(), IOCTL_WAIT_ON_DEVICE_EVENT, nullptr, 0, buffer, sizeof(buffer), &count,
+                        &overlapped);
     };
 
     wait();
