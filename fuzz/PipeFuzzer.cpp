@@ -14,7 +14,7 @@ using namespace XVImagePipeline;
 constexpr std::size_t kOptionBytes = 3;
 
 // A few bytes can describe a vast blank page, whose later rows would show nothing new.
-constexpr std::size_t kMaxOutput = 1 << 18;
+constexpr std::size_t kMaxOutput = 1 << 16;
 
 void Require(bool condition, const char* what)
 {

@@ -54,7 +54,8 @@ build fuzz pipe_fuzzer
 say "fuzzing for $seconds seconds"
 status=0
 fuzz_image_pipe &
+pipe_job=$!
 fuzz_under_wine || status=1
-wait $! || status=1
+wait $pipe_job || status=1
 [ $status = 0 ] && say "nothing found" || say "a fault was found"
 exit $status

@@ -21,7 +21,7 @@ bool IsFrameMarker(std::uint8_t marker)
 
 Status CJPEGDecodeTransform::SetInputTraits(const ImageTraits* traits)
 {
-    m_header.traits = *traits;
+    m_header.m_traits = *traits;
     return IP_DONE;
 }
 
@@ -43,7 +43,7 @@ Status CJPEGDecodeTransform::ParseHeader(DWORD inBytes, const BYTE* in, DWORD* i
     if (reader.NextMarker() != Marker::kSoi)
         return IP_ERROR | IP_INPUT_OVERRUN;
 
-    while (!m_header.isComplete) {
+    while (!m_header.m_bComplete) {
         const std::uint8_t marker = reader.NextMarker();
         if (marker == Marker::kEoi)
             return IP_ERROR | IP_INPUT_OVERRUN;
@@ -55,7 +55,7 @@ Status CJPEGDecodeTransform::ParseHeader(DWORD inBytes, const BYTE* in, DWORD* i
 
     PrepareDecoding();
     *inUsed = *inNextPos = m_inPos = inBytes - static_cast<DWORD>(reader.Rest().size());
-    *inTraits = *outTraits = m_header.traits;
+    *inTraits = *outTraits = m_header.m_traits;
     return IP_DONE | IP_NEED_INPUT;
 }
 
@@ -72,7 +72,7 @@ Status CJPEGDecodeTransform::Convert(DWORD inBytes, const BYTE* in, DWORD* inUse
     *inUsed = *outUsed = 0;
     *inNextPos = m_inPos;
     *outThisPos = m_outPos;
-    if (!m_mcuRow || outBytes < RowBytes())
+    if (!m_rowBuffers || outBytes < RowBytes())
         return IP_ERROR;
 
     if (m_rowsPending == 0) {
@@ -93,7 +93,7 @@ Status CJPEGDecodeTransform::Convert(DWORD inBytes, const BYTE* in, DWORD* inUse
             return IP_NEED_INPUT | (progress == Progress::ImageEnded ? IP_IMAGE_END : 0);
     }
 
-    m_mcuRow->OutputRow(m_mcuRow->Height() - m_rowsPending, out);
+    m_rowBuffers->OutputRow(m_rowBuffers->Height() - m_rowsPending, out);
     *outUsed = RowBytes();
     m_outPos += *outUsed;
     ++m_rowsOut;
@@ -140,8 +140,8 @@ bool CJPEGDecodeTransform::mar_parse_sof(CSegmentReader& reader, std::uint8_t ma
 
     const bool supported = ReadFrameHeader(reader, marker, m_header);
     if (UsesDnlHeight()) {
-        XV_LOG_INFO(1, L"%s Should be ignoring SOF height %d", xvFunctionName.data(), m_header.traits.lNumRows);
-        m_header.traits.lNumRows = kUnknownRows;
+        XV_LOG_INFO(1, L"%s Should be ignoring SOF height %d", xvFunctionName.data(), m_header.m_traits.lNumRows);
+        m_header.m_traits.lNumRows = kUnknownRows;
     }
     return supported;
 }
@@ -151,31 +151,31 @@ void CJPEGDecodeTransform::mar_parse_dnl(CSegmentReader& reader)
     XV_LOG_FUNCTION();
 
     if (const LONG lines = ReadNumberOfLines(reader)) {
-        m_header.traits.lNumRows = lines;
+        m_header.m_traits.lNumRows = lines;
         XV_LOG_INFO(1, L"%s Should be using DNL height %d", xvFunctionName.data(), lines);
     }
 }
 
 void CJPEGDecodeTransform::PrepareDecoding()
 {
-    CMcuRow& mcuRow = m_mcuRow.emplace(m_header);
+    CMcuRow& mcuRow = m_rowBuffers.emplace(m_header);
     m_mcuBlocks.clear();
     m_decoders.clear();
-    m_decoders.reserve(m_header.components.size()); // the blocks point into it
+    m_decoders.reserve(m_header.m_components.size()); // the blocks point into it
 
-    for (std::size_t index = 0; index < m_header.components.size(); ++index) {
-        const JPEGComponent& component = m_header.components[index];
+    for (std::size_t index = 0; index < m_header.m_components.size(); ++index) {
+        const JPEGComponent& component = m_header.m_components[index];
         CBlockDecoder& decoder =
-            m_decoders.emplace_back(m_header.dcTables[component.dcTable], m_header.acTables[component.acTable],
-                                    m_header.quantTables[component.quantTable]);
+            m_decoders.emplace_back(m_header.m_dcTables[component.m_Td], m_header.m_acTables[component.m_Ta],
+                                    m_header.m_quantTables[component.m_Tq]);
         const Kernels::StoreBlock store =
-            index == 0 && m_header.isG3Fax ? StoreBlockWithClippingCorrection : FastestKernels().storeBlock;
+            index == 0 && m_header.m_bG3Fax ? StoreBlockWithClippingCorrection : FastestKernels().storeBlock;
         const std::size_t stride = mcuRow.Stride(index);
 
-        for (std::size_t y = 0; y < component.v; ++y) {
-            for (std::size_t x = 0; x < component.h; ++x) {
+        for (std::size_t y = 0; y < component.m_V; ++y) {
+            for (std::size_t x = 0; x < component.m_H; ++x) {
                 std::uint8_t* samples = mcuRow.Samples(index) + (y * stride + x) * kBlockSide;
-                m_mcuBlocks.push_back({&decoder, store, samples, component.h * kBlockSide, stride});
+                m_mcuBlocks.push_back({&decoder, store, samples, component.m_H * kBlockSide, stride});
             }
         }
     }
@@ -187,7 +187,7 @@ CJPEGDecodeTransform::Progress CJPEGDecodeTransform::DecodeMcuRow(Input& input)
     if (HasImageEnded())
         return Progress::ImageEnded;
 
-    for (; m_mcuIndex < m_mcuRow->McusPerRow(); ++m_mcuIndex) {
+    for (; m_mcuIndex < m_rowBuffers->McusPerRow(); ++m_mcuIndex) {
         if (const Progress progress = DecodeMCU(input); progress != Progress::Complete)
             return progress;
         if (IsRestartDue())
@@ -200,7 +200,7 @@ CJPEGDecodeTransform::Progress CJPEGDecodeTransform::DecodeMcuRow(Input& input)
     m_mcuIndex = 0;
     if (HasAllRows())
         return Progress::ImageEnded;
-    m_rowsPending = m_mcuRow->Height();
+    m_rowsPending = m_rowBuffers->Height();
     return Progress::Complete;
 }
 
@@ -281,24 +281,24 @@ void CJPEGDecodeTransform::checkForDNLMarker()
 
     CSegmentReader reader = m_scan.DnlSegment();
     if (const LONG lines = ReadNumberOfLines(reader)) {
-        m_header.traits.lNumRows = lines;
+        m_header.m_traits.lNumRows = lines;
         XV_LOG_INFO(1, L"%s Should be using DNL height %d", xvFunctionName.data(), lines);
     }
 }
 
 bool CJPEGDecodeTransform::IsRestartDue() const
 {
-    return m_header.restartInterval != 0 && m_mcusSinceRestart == m_header.restartInterval;
+    return m_header.m_restartInterval != 0 && m_mcusSinceRestart == m_header.m_restartInterval;
 }
 
 bool CJPEGDecodeTransform::UsesDnlHeight() const
 {
-    return m_header.traits.lUseDNLHeight == 1;
+    return m_header.m_traits.lUseDNLHeight == 1;
 }
 
 bool CJPEGDecodeTransform::HasAllRows() const
 {
-    return m_header.traits.lNumRows != kUnknownRows && m_rowsOut >= m_header.traits.lNumRows;
+    return m_header.m_traits.lNumRows != kUnknownRows && m_rowsOut >= m_header.m_traits.lNumRows;
 }
 
 bool CJPEGDecodeTransform::HasImageEnded() const
@@ -309,12 +309,12 @@ bool CJPEGDecodeTransform::HasImageEnded() const
 // Asked at the end of the input. A page from the feeder is as long as its data.
 bool CJPEGDecodeTransform::IsTruncated() const
 {
-    return !HasImageEnded() && m_header.traits.lNumRows != kUnknownRows && !UsesDnlHeight();
+    return !HasImageEnded() && m_header.m_traits.lNumRows != kUnknownRows && !UsesDnlHeight();
 }
 
 DWORD CJPEGDecodeTransform::RowBytes() const
 {
-    return static_cast<DWORD>(m_header.traits.lNumComponents * m_header.traits.lNumCols);
+    return static_cast<DWORD>(m_header.m_traits.lNumComponents * m_header.m_traits.lNumCols);
 }
 
 } // namespace XVImagePipeline

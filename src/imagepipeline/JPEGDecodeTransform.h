@@ -62,7 +62,7 @@ private:
     DWORD RowBytes() const;
 
     JPEGHeader m_header;
-    std::optional<CMcuRow> m_mcuRow;       // present once the header has been read
+    std::optional<CMcuRow> m_rowBuffers;   // present once the header has been read
     std::vector<CBlockDecoder> m_decoders; // one for each component
     std::vector<McuBlock> m_mcuBlocks;     // in coding order
 

@@ -61,9 +61,9 @@ void SetResolution(ImageTraits& traits, DWORD xDpi, DWORD yDpi)
 
 void SetComponentCount(JPEGHeader& header, std::uint8_t count, unsigned precision)
 {
-    header.components.assign(count, {});
-    header.traits.lNumComponents = count;
-    header.traits.lBitsPerPixel = static_cast<LONG>(count * precision);
+    header.m_components.assign(count, {});
+    header.m_traits.lNumComponents = count;
+    header.m_traits.lBitsPerPixel = static_cast<LONG>(count * precision);
 }
 
 std::string_view AsText(std::span<const std::uint8_t> bytes)
@@ -111,8 +111,8 @@ void ReadG3Fax(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
     const std::string_view identifier = AsText(reader.ReadBytes(kIdentifierAndVersion.size()));
     const std::uint16_t dpi = reader.ReadWord();
     if (identifier == kIdentifierAndVersion && std::ranges::count(kResolutions, dpi) > 0) {
-        SetResolution(header.traits, dpi, dpi);
-        header.isG3Fax = true;
+        SetResolution(header.m_traits, dpi, dpi);
+        header.m_bG3Fax = true;
     }
 }
 
@@ -124,8 +124,8 @@ unsigned UnpackSamplingFactors(std::uint16_t word, unsigned JPEGComponent::*fact
     for (std::size_t index = 0; index < kMaxComponents; ++index) {
         const unsigned nibble = LowNibble(word >> (4 * (kMaxComponents - 1 - index)));
         largest = std::max(largest, nibble);
-        if (index < header.components.size())
-            header.components[index].*factor = nibble;
+        if (index < header.m_components.size())
+            header.m_components[index].*factor = nibble;
     }
     return largest;
 }
@@ -133,29 +133,29 @@ unsigned UnpackSamplingFactors(std::uint16_t word, unsigned JPEGComponent::*fact
 // Stands for the frame, table and scan headers together.
 void ReadCompactHeader(CSegmentReader& reader, JPEGHeader& header)
 {
-    header.traits.lNumRows = RowsOrUnknown(reader.ReadWord());
-    header.traits.lNumCols = reader.ReadWord();
+    header.m_traits.lNumRows = RowsOrUnknown(reader.ReadWord());
+    header.m_traits.lNumCols = reader.ReadWord();
     const std::uint16_t xDpi = reader.ReadWord();
     const std::uint16_t yDpi = reader.ReadWord();
-    SetResolution(header.traits, xDpi, yDpi);
+    SetResolution(header.m_traits, xDpi, yDpi);
     const std::uint8_t acFactor = reader.ReadByte();
     SetComponentCount(header, reader.ReadByte(), kSampleBits);
-    header.maxH = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::h, header);
-    header.maxV = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::v, header);
+    header.m_maxH = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::m_H, header);
+    header.m_maxV = UnpackSamplingFactors(reader.ReadWord(), &JPEGComponent::m_V, header);
     const std::uint8_t dcFactor = reader.ReadByte();
     reader.Skip(1);
 
     for (const EStandardTables kind : {kLuminanceTables, kChrominanceTables}) {
-        BuildStandardHuffmanTables(kind, header.dcTables[kind], header.acTables[kind]);
-        BuildStandardQuantTable(kind, dcFactor != 0 ? dcFactor : acFactor, acFactor, header.quantTables[kind]);
+        BuildStandardHuffmanTables(kind, header.m_dcTables[kind], header.m_acTables[kind]);
+        BuildStandardQuantTable(kind, dcFactor != 0 ? dcFactor : acFactor, acFactor, header.m_quantTables[kind]);
     }
-    for (std::size_t index = 0; index < header.components.size(); ++index) {
-        JPEGComponent& component = header.components[index];
+    for (std::size_t index = 0; index < header.m_components.size(); ++index) {
+        JPEGComponent& component = header.m_components[index];
         const EStandardTables kind = index == 1 || index == 2 ? kChrominanceTables : kLuminanceTables;
-        component.quantTable = component.dcTable = component.acTable = kind;
+        component.m_Tq = component.m_Td = component.m_Ta = kind;
     }
-    header.restartInterval = 0;
-    header.isComplete = true;
+    header.m_restartInterval = 0;
+    header.m_bComplete = true;
 }
 
 } // namespace
@@ -167,27 +167,27 @@ bool ReadFrameHeader(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& he
 
     const std::size_t length = reader.ReadWord();
     const unsigned precision = reader.ReadByte();
-    header.traits.lNumRows = RowsOrUnknown(reader.ReadWord());
-    header.traits.lNumCols = reader.ReadWord();
+    header.m_traits.lNumRows = RowsOrUnknown(reader.ReadWord());
+    header.m_traits.lNumCols = reader.ReadWord();
     SetComponentCount(header, reader.ReadByte(), precision);
     if ((marker != Marker::kSof0 && marker != Marker::kSof1) || precision != kSampleBits ||
-        length != kFixedBytes + kBytesPerComponent * header.components.size())
+        length != kFixedBytes + kBytesPerComponent * header.m_components.size())
         return false;
 
-    header.maxH = header.maxV = 1;
-    for (JPEGComponent& component : header.components) {
+    header.m_maxH = header.m_maxV = 1;
+    for (JPEGComponent& component : header.m_components) {
         reader.Skip(1); // components are known by their position, not their identifier
         const std::uint8_t sampling = reader.ReadByte();
-        component.quantTable = reader.ReadByte();
+        component.m_Tq = reader.ReadByte();
         if (!IsSamplingFactor(HighNibble(sampling)) || !IsSamplingFactor(LowNibble(sampling)))
             return false;
 
         // A lone component is not interleaved: its MCU is one block, whatever its factors.
-        const bool interleaved = header.components.size() > 1;
-        component.h = interleaved ? HighNibble(sampling) : 1;
-        component.v = interleaved ? LowNibble(sampling) : 1;
-        header.maxH = std::max(header.maxH, component.h);
-        header.maxV = std::max(header.maxV, component.v);
+        const bool interleaved = header.m_components.size() > 1;
+        component.m_H = interleaved ? HighNibble(sampling) : 1;
+        component.m_V = interleaved ? LowNibble(sampling) : 1;
+        header.m_maxH = std::max(header.m_maxH, component.m_H);
+        header.m_maxV = std::max(header.m_maxV, component.m_V);
     }
     return true;
 }
@@ -208,7 +208,7 @@ bool ReadHuffmanTables(CSegmentReader& reader, JPEGHeader& header)
             return false;
 
         const auto build = [&](auto& table) { return table.Build(counts.first<kMaxCodeBits>(), values); };
-        if (!(HighNibble(classAndSlot) == 0 ? build(header.dcTables[slot]) : build(header.acTables[slot])))
+        if (!(HighNibble(classAndSlot) == 0 ? build(header.m_dcTables[slot]) : build(header.m_acTables[slot])))
             return false;
         rest -= kFixedBytes + codes;
     }
@@ -224,7 +224,7 @@ bool ReadQuantTables(CSegmentReader& reader, JPEGHeader& header)
         const auto steps = reader.ReadBytes(kBlockSize);
         if (reader.HasOverrun() || slot >= kTableSlots)
             return false;
-        header.quantTables[slot].Build(steps.first<kBlockSize>());
+        header.m_quantTables[slot].Build(steps.first<kBlockSize>());
     }
     return true;
 }
@@ -236,25 +236,25 @@ bool ReadScanHeader(CSegmentReader& reader, JPEGHeader& header)
     constexpr std::size_t kProgressionBytes = 3;
 
     // The one scan must hold every component.
-    if (reader.ReadWord() != kFixedBytes + kBytesPerComponent * header.components.size())
+    if (reader.ReadWord() != kFixedBytes + kBytesPerComponent * header.m_components.size())
         return false;
 
     reader.Skip(1); // the count
-    for (JPEGComponent& component : header.components) {
+    for (JPEGComponent& component : header.m_components) {
         reader.Skip(1); // the identifier
         const std::uint8_t tables = reader.ReadByte();
-        component.dcTable = HighNibble(tables);
-        component.acTable = LowNibble(tables);
+        component.m_Td = HighNibble(tables);
+        component.m_Ta = LowNibble(tables);
     }
     reader.Skip(kProgressionBytes);
-    header.isComplete = true;
+    header.m_bComplete = true;
     return true;
 }
 
 void ReadRestartInterval(CSegmentReader& reader, JPEGHeader& header)
 {
     if (reader.ReadWord() == kOneWordSegmentLength)
-        header.restartInterval = reader.ReadWord();
+        header.m_restartInterval = reader.ReadWord();
 }
 
 void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& header)
@@ -268,7 +268,7 @@ void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHea
     if (marker == Marker::kApp1 && identifier == "G3F")
         ReadG3Fax(reader, length, header);
     else if (marker == Marker::kApp0 && IsJfif(identifier))
-        ReadJfif(reader, length, header.traits);
+        ReadJfif(reader, length, header.m_traits);
     else if (marker == Marker::kApp1 && length == kCompactHeaderLength)
         ReadCompactHeader(reader, header);
     else if (length <= kMaxSkip)
@@ -293,13 +293,13 @@ bool IsDecodable(const JPEGHeader& header)
         return slot < tables.size() && tables[slot].IsDefined();
     };
     const auto isUsable = [&](const JPEGComponent& component) {
-        return IsSamplingFactor(component.h) && IsSamplingFactor(component.v) &&
-               isDefined(header.quantTables, component.quantTable) && isDefined(header.dcTables, component.dcTable) &&
-               isDefined(header.acTables, component.acTable);
+        return IsSamplingFactor(component.m_H) && IsSamplingFactor(component.m_V) &&
+               isDefined(header.m_quantTables, component.m_Tq) && isDefined(header.m_dcTables, component.m_Td) &&
+               isDefined(header.m_acTables, component.m_Ta);
     };
-    return !header.components.empty() && header.components.size() <= kMaxComponents && header.traits.lNumCols > 0 &&
-           IsSamplingFactor(header.maxH) && IsSamplingFactor(header.maxV) &&
-           std::ranges::all_of(header.components, isUsable);
+    return !header.m_components.empty() && header.m_components.size() <= kMaxComponents &&
+           header.m_traits.lNumCols > 0 && IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
+           std::ranges::all_of(header.m_components, isUsable);
 }
 
 } // namespace XVImagePipeline

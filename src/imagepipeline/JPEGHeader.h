@@ -11,26 +11,26 @@ inline constexpr std::size_t kMaxComponents = 4;
 inline constexpr std::size_t kTableSlots = 4;
 
 struct JPEGComponent {
-    unsigned h = 0; // sampling factors
-    unsigned v = 0;
-    unsigned quantTable = 0;
-    unsigned dcTable = 0;
-    unsigned acTable = 0;
+    unsigned m_H = 0; // sampling factors
+    unsigned m_V = 0;
+    unsigned m_Tq = 0; // the slots of its quantisation, DC and AC table
+    unsigned m_Td = 0;
+    unsigned m_Ta = 0;
 };
 
 // What the segments before the entropy-coded data have said. Its numbers are as the stream gave them: use them only
 // once IsDecodable has answered true.
 struct JPEGHeader {
-    ImageTraits traits;
-    std::vector<JPEGComponent> components; // in frame order
-    unsigned maxH = 0;
-    unsigned maxV = 0;
-    std::array<CQuantTable, kTableSlots> quantTables;
-    std::array<DcTable, kTableSlots> dcTables;
-    std::array<AcTable, kTableSlots> acTables;
-    unsigned restartInterval = 0; // in MCUs; 0 for none
-    bool isG3Fax = false;
-    bool isComplete = false; // the entropy-coded data comes next
+    ImageTraits m_traits;
+    std::vector<JPEGComponent> m_components; // in frame order
+    unsigned m_maxH = 0;
+    unsigned m_maxV = 0;
+    std::array<CQuantTable, kTableSlots> m_quantTables;
+    std::array<DcTable, kTableSlots> m_dcTables;
+    std::array<AcTable, kTableSlots> m_acTables;
+    unsigned m_restartInterval = 0; // in MCUs; 0 for none
+    bool m_bG3Fax = false;
+    bool m_bComplete = false; // the entropy-coded data comes next
 };
 
 // Each of these reads the segment whose marker has just been read. False says that the image cannot be decoded.

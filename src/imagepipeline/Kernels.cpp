@@ -21,10 +21,12 @@ constexpr ChromaTable MakeChromaTable(Entry entry)
     return table;
 }
 
+// Halves go up. std::floor is not constexpr.
 constexpr int Round(double value)
 {
-    const int truncated = static_cast<int>(value + 0.5);
-    return truncated > value + 0.5 ? truncated - 1 : truncated;
+    const double raised = value + 0.5;
+    const int truncated = static_cast<int>(raised);
+    return truncated > raised ? truncated - 1 : truncated;
 }
 
 constexpr ChromaTable tabCrR = MakeChromaTable([](double x) { return Round(x * double{1.39946F}); });

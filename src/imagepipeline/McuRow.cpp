@@ -5,13 +5,13 @@
 namespace XVImagePipeline {
 
 CMcuRow::CMcuRow(const JPEGHeader& header)
-    : m_columns(static_cast<std::size_t>(header.traits.lNumCols)), m_maxH(header.maxH), m_maxV(header.maxV),
+    : m_columns(static_cast<std::size_t>(header.m_traits.lNumCols)), m_maxH(header.m_maxH), m_maxV(header.m_maxV),
       m_mcusPerRow((m_columns + m_maxH * kBlockSide - 1) / (m_maxH * kBlockSide))
 {
-    for (const JPEGComponent& component : header.components) {
-        const std::size_t stride = m_mcusPerRow * component.h * kBlockSide;
+    for (const JPEGComponent& component : header.m_components) {
+        const std::size_t stride = m_mcusPerRow * component.m_H * kBlockSide;
         m_planes.push_back(
-            {component.h, component.v, stride, std::vector<std::uint8_t>(stride * component.v * kBlockSide)});
+            {component.m_H, component.m_V, stride, std::vector<std::uint8_t>(stride * component.m_V * kBlockSide)});
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
+#include <tuple>
 
 using namespace TestSupport;
 using namespace XVImagePipeline;
@@ -188,9 +190,7 @@ TEST_F(ImagePipe, LetsATransformSkipInput)
 {
     Add().inGap = 99;
     EXPECT_EQ(Push(Text("abc")), 0);
-    EXPECT_EQ(m_out.front(), 'a');
-    EXPECT_EQ(m_inNextPos % 100, 0U);
-    EXPECT_LT(m_out.size(), 3U);
+    EXPECT_EQ(std::tuple(m_out, m_inUsed, m_inNextPos), std::tuple(Text("a"), 3U, 100U));
 }
 
 TEST_F(ImagePipe, DeliversOnlyAdjoiningOutputInOneCall)
