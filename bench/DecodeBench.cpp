@@ -9,10 +9,9 @@
 #include <limits>
 #include <random>
 
-// clang-format off: jpeglib.h needs <cstdio> first
+// These come last, because jpeglib.h relies on <cstdio>.
 #include <jpeglib.h>
 #include <stb/stb_image.h>
-// clang-format on
 
 namespace {
 
