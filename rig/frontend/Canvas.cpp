@@ -27,7 +27,9 @@ CCanvas::CCanvas(unsigned width, unsigned height)
 template <typename Visit>
 void CCanvas::ForEachPixel(Point topLeft, Point bottomRight, Visit visit)
 {
-    const auto clip = [](float at, unsigned limit) { return std::min(static_cast<unsigned>(std::max(at, 0.f)), limit); };
+    const auto clip = [](float at, unsigned limit) {
+        return std::min(static_cast<unsigned>(std::max(at, 0.f)), limit);
+    };
     const unsigned left = clip(topLeft.x, m_width);
     const unsigned right = clip(bottomRight.x, m_width);
     for (unsigned y = clip(topLeft.y, m_height); y < clip(bottomRight.y, m_height); ++y) {

@@ -52,7 +52,8 @@ Ink Landscape(Point at)
         const float ridge = base + 0.05f * std::sin(at.x * (9 - 1.5f * depth) + 2.3f * depth + 1.6f) +
                             0.02f * std::sin(at.x * (23 - 4 * depth) + 4 * depth);
         const Ink hill = Mix({196, 104, 136}, kNavy, depth / (kRanges - 1));
-        ink = Mix(ink, Mix(hill, {236, 150, 140}, (at.y - ridge) * (1.5f - 0.5f * depth)), (at.y - ridge) * kPixelsHigh);
+        ink =
+            Mix(ink, Mix(hill, {236, 150, 140}, (at.y - ridge) * (1.5f - 0.5f * depth)), (at.y - ridge) * kPixelsHigh);
     }
     return ink;
 }

@@ -159,18 +159,20 @@ void CConversation::SendPage(const Answer& answer)
         }
         Stall(upload);
     }
-    while (!rest.empty()) {
+    SendRest(upload, rest);
+}
+
+void CConversation::SendRest(const Upload& upload, std::string_view rest)
+{
+    do {
         ListenForCancel();
         // Only a chunked body can end early.
-        if (m_chunked && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }) &&
-            fault != Fault::PanelCancel)
-            break;
+        if (m_chunked && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }))
+            rest = rest.substr(0, kPageSlice);
         if (rest.size() <= kPageSlice)
             m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
         SendBodyPart(TakeFront(rest, kPageSlice));
-    }
-    if (upload.size == 0)
-        m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
+    } while (!rest.empty());
     if (m_chunked)
         m_channel.Write(kLastChunk);
 }

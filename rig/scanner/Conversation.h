@@ -26,6 +26,7 @@ private:
     void Reply(Turn turn);
     void Send(const ScannerResponse& response);
     void SendPage(const Answer& answer);
+    void SendRest(const Upload& upload, std::string_view rest);
     void SendBodyPart(std::string_view bytes);
     void SendBrokenFraming();
     void StrikePage(const Upload& upload, Fault fault);
@@ -37,7 +38,7 @@ private:
     CChannel& m_channel;
     const bool m_chunked;
     std::string m_input;
-    std::optional<Turn> m_nextTurn;     // carried out while a page was being sent, and answered after it
+    std::optional<Turn> m_nextTurn;      // carried out while a page was being sent, and answered after it
     std::optional<unsigned> m_uploading; // the job that is lost if the connection ends now
 };
 

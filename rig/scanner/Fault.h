@@ -14,9 +14,9 @@ enum class Fault {
     Silence,            // requests are read, and neither carried out nor answered
 
     // These strike a page when its image is asked for.
-    Jam,         // a well-formed body of half the page; the job fails, and the feeder (or the platen's motor) is stuck
+    Jam,         // a well-formed body that ends early; the job fails, and the feeder (or the platen's motor) is stuck
     Mispick,     // 500; the job fails and the feeder reports PickFailure
-    PanelCancel, // a well-formed body of half the page; the job is cancelled by the device
+    PanelCancel, // a well-formed body that ends early; the job is cancelled by the device
     ErrorStatus, // 500, while the job goes on as if the page had been sent
     Cut,         // the connection breaks at half the body, while the job goes on as if the page had been sent
     Unplug,      // at half the body the device is unplugged

@@ -38,7 +38,7 @@ public:
     // The fault that is to strike this page. Whoever sends the page notes the strike when it comes.
     Fault TakePageFault(unsigned page)
     {
-        return m_fault >= Fault::Jam && page == m_scope.page && TakeTurn() ? m_fault : Fault::None;
+        return m_fault >= kFirstPageFault && page == m_scope.page && TakeTurn() ? m_fault : Fault::None;
     }
 
     // Counts one exchange.
@@ -50,6 +50,8 @@ public:
     }
 
 private:
+    static constexpr Fault kFirstPageFault = Fault::Jam;
+
     bool TakeTurn() { return m_scope.times != 0 && m_scope.times-- != 0; }
 
     Fault m_fault = Fault::None;

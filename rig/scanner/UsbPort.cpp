@@ -28,8 +28,8 @@ CUsbPort::CUsbPort(std::wstring pipeName, HANDLE pulled, std::function<void(CCha
 DeviceHandle CUsbPort::CreateInstance() const
 {
     return DeviceHandle(CreateNamedPipeW(m_pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                                 PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
-                                                 kPipeBufferSize, kPipeBufferSize, 0, nullptr));
+                                         PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
+                                         kPipeBufferSize, kPipeBufferSize, 0, nullptr));
 }
 
 // An instance is closed, not disconnected and used again: that way the client can still read what was sent.

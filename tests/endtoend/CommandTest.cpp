@@ -81,7 +81,10 @@ protected:
 
     void Write(const wchar_t* name, const std::string& content) const { WriteBytes(m_folder / name, content); }
     std::string Read(const wchar_t* name) const { return ReadBytes(m_folder / name); }
-    Page ReadPng(const wchar_t* name, ColorMode mode) const { return DecodeImage(ReadWholeFile(m_folder / name), mode); }
+    Page ReadPng(const wchar_t* name, ColorMode mode) const
+    {
+        return DecodeImage(ReadWholeFile(m_folder / name), mode);
+    }
 
     const XVWinApi::CComApartment m_apartment{COINIT_MULTITHREADED};
     const CTempFolder m_folder;

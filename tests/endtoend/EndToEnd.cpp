@@ -72,9 +72,9 @@ Page LinesOf(const Page& page, unsigned first, unsigned count)
 testing::AssertionResult SamePicture(const Page& scanned, const Page& expected, int tolerance)
 {
     if (scanned.mode != expected.mode || scanned.width != expected.width || scanned.height != expected.height) {
-        return testing::AssertionFailure() << "the page has " << scanned.width << " x " << scanned.height << " in mode "
-                                           << int(scanned.mode) << ", not " << expected.width << " x "
-                                           << expected.height << " in mode " << int(expected.mode);
+        return testing::AssertionFailure()
+               << "the page has " << scanned.width << " x " << scanned.height << " in mode " << int(scanned.mode)
+               << ", not " << expected.width << " x " << expected.height << " in mode " << int(expected.mode);
     }
     const Bytes got = SamplesOf(scanned);
     const Bytes wanted = SamplesOf(expected);

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(, Faults, testing::Combine(EachLink(), testing::ValuesI
 
 TEST_P(Faults, FailTheirPageAndSpareTheNextScan)
 {
-    const Page page = Case().format == Raw ? NoisePage(ColorMode::Color, 96, 160) : PatternJpeg(ColorMode::Color, 96, 160);
+    const Page page =
+        Case().format == Raw ? NoisePage(ColorMode::Color, 96, 160) : PatternJpeg(ColorMode::Color, 96, 160);
     Load(Case().source, {page, page, page, page});
     scanner.Inject(Case().fault, {.page = Case().page});
 

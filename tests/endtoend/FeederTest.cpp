@@ -64,9 +64,10 @@ TEST_P(Feeder, KeepsTheTopOfBothSidesOfSheetsOfAnyLength)
 // The driver reads a back side 128 lines at a time, and a finished JPEG goes on in white.
 TEST_P(Feeder, EndsAJpegBackSideWhereItsImageEnds)
 {
-    const std::vector<Page> sides = {PatternJpeg(ColorMode::Gray, 64, 128, 1), PatternJpeg(ColorMode::Gray, 64, 128, 2)};
-    EXPECT_TRUE(SamePicture(ScanArea(ScanSource::Duplex, sides).at(1),
-                            LinesOf(Turned(LinesOf(sides[1])), 0, kAskedFor), kJpegTolerance));
+    const std::vector<Page> sides = {PatternJpeg(ColorMode::Gray, 64, 128, 1),
+                                     PatternJpeg(ColorMode::Gray, 64, 128, 2)};
+    EXPECT_TRUE(SamePicture(ScanArea(ScanSource::Duplex, sides).at(1), LinesOf(Turned(LinesOf(sides[1])), 0, kAskedFor),
+                            kJpegTolerance));
 }
 
 } // namespace

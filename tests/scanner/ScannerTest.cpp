@@ -56,7 +56,8 @@ public:
         reply.status = std::stoi(reply.head.substr(sizeof("HTTP/1.1")));
         const std::string length = Header(reply, "Content-Length");
         const size_t size = length.empty() ? 0 : std::stoul(length);
-        while (reply.body.size() < size && Read(reply.body, size - reply.body.size())) {}
+        while (reply.body.size() < size && Read(reply.body, size - reply.body.size())) {
+        }
         return reply;
     }
 
@@ -96,8 +97,9 @@ std::string Get(const std::string& target, const std::string& headers = {})
 
 std::string WithDocument(const std::string& methodAndTarget, const std::string& document)
 {
-    return methodAndTarget + " HTTP/1.1\r\nHOST: \r\nContent-Type: text/xml\r\nContent-Length: " +
-           std::to_string(document.size()) + "\r\n\r\n" + document;
+    return methodAndTarget +
+           " HTTP/1.1\r\nHOST: \r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(document.size()) +
+           "\r\n\r\n" + document;
 }
 
 // A job for 1000 x 1000 grey pixels, with each `from` in its settings replaced.
@@ -193,9 +195,8 @@ TEST_P(SimulatedScanner, IsGoneFromMidPageUntilPluggedInAgain)
 TEST_P(SimulatedScanner, BreaksJustTheChosenExchange)
 {
     const Reply good = Connect().Ask(Get("/Scan/Status"));
-    for (const auto& [breakage, status] : {std::pair(Breakage::ConnectionLost, 0),
-                                           {Breakage::ErrorStatus, 500},
-                                           {Breakage::GarbledBody, 200}}) {
+    for (const auto& [breakage, status] :
+         {std::pair(Breakage::ConnectionLost, 0), {Breakage::ErrorStatus, 500}, {Breakage::GarbledBody, 200}}) {
         m_scanner.BreakExchange(2, breakage);
         EXPECT_EQ(Connect().Ask(Get("/Scan/Status")).body, good.body);
         const Reply broken = Connect().Ask(Get("/Scan/Status"));
