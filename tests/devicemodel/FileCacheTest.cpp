@@ -1,0 +1,249 @@
+#include "devicemodel/common/CachePaths.h"
+#include "iostack/IOResults.h"
+#include "tests/devicemodel/DocumentStack.h"
+#include "tests/support/ScopedApi.h"
+#include "winapi/KernelApi.h"
+#include <filesystem>
+#include <future>
+
+namespace {
+
+using namespace TestSupport;
+using namespace XVDeviceModel;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+class FileCache : public CDocumentStack {
+protected:
+    FileCache() { client->Script({{200, "<a>\r\n</a>", {{L"ETag", L"\"7\""}}}}); }
+
+    HRESULT Get(const std::wstring& uri, bool bypassDisk = false)
+    {
+        return fileCache->GetStringForUri(uri, bypassDisk, etag, text, times, nullptr);
+    }
+
+    HRESULT InitializeAnother(const std::wstring& modelName, const std::wstring& serialNumber) const
+    {
+        return XVUtils::MakeDisposable<CXmlFileCache>()->Initialize(modelName, serialNumber, client->connection.get(), client.get());
+    }
+
+    std::vector<std::wstring> FilesOfTheModel() const
+    {
+        std::vector<std::wstring> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(modelFolder)) {
+            if (!entry.is_directory())
+                names.push_back(entry.path().filename());
+        }
+        return names;
+    }
+
+    XVWinApi::UniqueHandle OpenCacheMutex() const
+    {
+        return XVWinApi::UniqueHandle(::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\XmlFileCache#" + model + L"#SN1").c_str()));
+    }
+
+    // Another thread can have it, so this one has let go.
+    bool IsCacheMutexFree() const
+    {
+        return std::async([mutex = OpenCacheMutex()] {
+                   return ::WaitForSingleObject(mutex.get(), 0) == WAIT_OBJECT_0 && ::ReleaseMutex(mutex.get());
+               }).get();
+    }
+
+    std::wstring etag;
+    std::string text;
+    CacheTimes times;
+};
+
+TEST_F(FileCache, AsksTheDeviceOnceUntilTheFileIsPurged)
+{
+    ASSERT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(text, "<a>\r\n</a>");
+    EXPECT_EQ(etag, L"\"7\"");
+    EXPECT_EQ(ReadBytes(cacheFolder + L"\\Scan\\ScanCaps.xml"), "<a>\r\n</a>");
+
+    times = {};
+    ASSERT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(client->requests.size(), 1u);
+    EXPECT_EQ(text, "<a>\n</a>");
+    EXPECT_EQ(etag, L"");
+    EXPECT_NE(times.Expires.wYear, 0);
+
+    EXPECT_EQ(fileCache->PurgeFile(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(fileCache->PurgeFile(L"/Scan/ScanCaps.xml"), E_FAIL);
+    EXPECT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(client->requests.size(), 2u);
+    EXPECT_TRUE(IsCacheMutexFree());
+}
+
+TEST_F(FileCache, AWideTextComesBackUnchanged)
+{
+    const std::string wide = "\xFF\xFE<\0\r\n>\0"s;
+    client->Script({{200, wide}});
+    ASSERT_EQ(Get(L"/a"), S_OK);
+    ASSERT_EQ(Get(L"/a"), S_OK);
+    EXPECT_EQ(text, wide);
+}
+
+TEST_F(FileCache, BypassingNeitherReadsNorWritesTheDisk)
+{
+    WriteBytes(cacheFolder + L"\\Status", "stale");
+    EXPECT_EQ(Get(L"/Status", true), S_OK);
+    EXPECT_EQ(text, "<a>\r\n</a>");
+    EXPECT_EQ(ReadBytes(cacheFolder + L"\\Status"), "stale");
+}
+
+TEST_F(FileCache, TranslatesFailuresAndKeepsNothingOfThem)
+{
+    const std::pair<ScriptedAnswer, HRESULT> cases[] = {
+        {{200, ""}, E_FAIL},
+        {{204}, E_KCM_HTTP_NO_CONTENT},
+        {{304}, E_KCM_HTTP_NOT_MODIFIED},
+        {{400, "<a/>"}, E_KCM_HTTP_BAD_REQUEST},
+        {{401, "<a/>"}, 0x80190191},
+        {{404, "<a/>", {{L"ETag", L"new"}}}, E_FAIL},
+        {{.result = XVIOStack::Error_Open_Fail}, E_SM_DEVICENOTFOUND},
+        {{.result = Error_Cancelled}, E_ABORT},
+        {{.content = "<a", .result = XVIOStack::Error_Timeout}, E_FAIL},
+    };
+    for (const auto& [answer, result] : cases) {
+        client->Script({answer});
+        etag = L"old";
+        EXPECT_EQ(Get(L"/a"), result) << answer.status;
+        EXPECT_EQ(client->requests.back().ifNoneMatch, L"old");
+        EXPECT_EQ(etag, L"old");
+        EXPECT_EQ(text, "");
+    }
+    EXPECT_EQ(Get(L""), E_INVALIDARG);
+    EXPECT_TRUE(FilesOfTheModel().empty());
+    EXPECT_TRUE(IsCacheMutexFree());
+}
+
+TEST_F(FileCache, LeavesOutAnEntityTagThatIsTooLong)
+{
+    for (const size_t length : {242, 243}) {
+        etag.assign(length, L'x');
+        EXPECT_EQ(Get(L"/a", true), S_OK);
+        EXPECT_EQ(client->requests.back().ifNoneMatch.size(), length == 242 ? length : 0);
+    }
+}
+
+TEST_F(FileCache, TranslatesSessionFailures)
+{
+    const std::pair<HRESULT, HRESULT> cases[] = {
+        {S_OK, S_OK},
+        {XVIOStack::Error_ChannelBusy, 0x83E8FFFC},
+        {XVIOStack::Error_Open_Fail, E_SM_DEVICENOTFOUND},
+        {Error_DeviceNotInstalled, E_SM_DEVICENOTINSTALLED},
+        {Error_Cancelled, Error_Cancelled},
+        {XVIOStack::Error_Timeout, E_FAIL},
+    };
+    for (const auto& [fromClient, result] : cases) {
+        client->openResult = fromClient;
+        EXPECT_EQ(fileCache->OpenSession(nullptr, 0), result);
+    }
+
+    const auto uninitialised = XVUtils::MakeDisposable<CXmlFileCache>();
+    EXPECT_EQ(uninitialised->OpenSession(nullptr, 0), E_UNEXPECTED);
+    EXPECT_EQ(uninitialised->PurgeCache(), E_SM_NOTINITIALIZED);
+    EXPECT_EQ(uninitialised->PurgeFile(L"/a"), E_SM_NOTINITIALIZED);
+}
+
+TEST_F(FileCache, InitialisingEmptiesThisDevicesFolderOnly)
+{
+    WriteBytes(cacheFolder + L"\\Scan\\Deep\\a.xml", "old");
+    WriteBytes(cacheFolder + L"2\\other.xml", "kept");
+    EXPECT_EQ(InitializeAnother(model, L"SN1"), S_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(cacheFolder));
+    EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"other.xml"});
+}
+
+TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
+{
+    const std::filesystem::path data = XVUtils::CPathUtils::GetCorvaxDataDirectory();
+    const std::wstring serial = UniqueName(L"SN");
+    EXPECT_EQ(InitializeAnother(data.filename(), serial), S_OK);
+    EXPECT_TRUE(std::filesystem::remove(data / L"XmlFileCache" / serial));
+}
+
+TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
+{
+    WriteBytes(modelFolder + L"\\precious", "x");
+    for (const wchar_t* id : {L"", L".", L"..", L".. ", L" ", L"a\\..\\..", L"a/../..", L"a\\.", L"\\a", L"/a", L"C:a", L"C:\\"}) {
+        EXPECT_EQ(InitializeAnother(model, id), E_INVALIDARG) << id;
+        EXPECT_EQ(InitializeAnother(id, L"SN1"), E_INVALIDARG) << id;
+    }
+    EXPECT_EQ(FilesOfTheModel().size(), 1u);
+
+    EXPECT_EQ(InitializeAnother(model + L"\\v1.0 series", L"SN..2"), S_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(modelFolder + L"\\v1.0 series\\XmlFileCache\\SN..2"));
+}
+
+TEST_F(FileCache, AUriWithoutAFileInTheFolderBypassesTheDisk)
+{
+    const std::wstring precious = modelFolder + L"\\precious";
+    WriteBytes(precious, "secret");
+    const std::wstring uris[] = {L"/../../precious", L"..\\..\\precious", L"/a/../../../precious", L"/.. /.. /precious", L"/../new", precious,
+                                 L"//host/share/a", L"/a:stream", L"/a?x=1", L"/NUL", L"/a/com1.xml", L"/", L"/a/", L"/a"s + kUnfinishedFileSuffix};
+    for (const std::wstring& uri : uris) {
+        SCOPED_TRACE(uri);
+        client->requests.clear();
+        EXPECT_EQ(Get(uri), S_OK);
+        EXPECT_EQ(Get(uri), S_OK);
+        EXPECT_EQ(text, "<a>\r\n</a>");
+        EXPECT_EQ(client->requests.size(), 2u);
+        EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"precious"});
+        EXPECT_EQ(fileCache->PurgeFile(uri), E_FAIL);
+    }
+    EXPECT_EQ(ReadBytes(precious), "secret");
+}
+
+TEST_F(FileCache, AFileAppearsWholeOrNotAtAll)
+{
+    struct CFullDisk : XVWinApi::CKernelApi {
+        BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) override
+        {
+            ::WriteFile(file, data, size / 2, written, overlapped);
+            wasVisible = std::filesystem::exists(path);
+            return TRUE;
+        }
+        std::wstring path;
+        bool wasVisible = true;
+    } disk;
+    disk.path = cacheFolder + L"\\a.xml";
+    {
+        const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
+        EXPECT_EQ(Get(L"/a.xml"), S_OK);
+    }
+    EXPECT_EQ(text, "<a>\r\n</a>");
+    EXPECT_FALSE(disk.wasVisible);
+    EXPECT_TRUE(FilesOfTheModel().empty());
+
+    WriteBytes(disk.path + kUnfinishedFileSuffix, "left by a process that was killed");
+    EXPECT_EQ(Get(L"/a.xml"), S_OK);
+    EXPECT_EQ(ReadBytes(disk.path), "<a>\r\n</a>");
+    EXPECT_EQ(FilesOfTheModel().size(), 1u);
+}
+
+TEST_F(FileCache, WaitsForTheDevicesMutexAndTakesOverAnAbandonedOne)
+{
+    const XVWinApi::UniqueHandle mutex = OpenCacheMutex();
+    ASSERT_EQ(::WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(std::async([&] { return Get(L"/a", true); }).get(), S_OK);
+    auto read = std::async([&] { return Get(L"/a"); });
+    EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);
+    ::ReleaseMutex(mutex.get());
+    EXPECT_EQ(read.get(), S_OK);
+
+    std::thread([&] { ::WaitForSingleObject(mutex.get(), INFINITE); }).join();
+    EXPECT_EQ(Get(L"/a"), S_OK);
+    EXPECT_TRUE(IsCacheMutexFree());
+}
+
+TEST_F(FileCache, PointsAStubConnectionAtTheCannedFiles)
+{
+    EXPECT_EQ(client->connection->GetResponseFilePath(), XVUtils::CPathUtils::GetPathOfExecutable() + L"\\TestData\\DeviceModel\\CannedXmlFiles\\KW5172");
+    EXPECT_FALSE(client->connection->GetOptions()->fileIncludesHeader);
+}
+
+} // namespace
