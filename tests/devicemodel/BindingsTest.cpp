@@ -1,6 +1,7 @@
 #include "devicemodel/bindings/XVKosmXml.h"
 #include "devicemodel/bindings/XVScanXml.h"
 #include "tests/devicemodel/SampleDocuments.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +15,8 @@ class Bindings : public testing::Test {
 protected:
     static XVXml::CValue ValueWithText(const std::string& text)
     {
-        const auto document = CXVScanXml::LoadFromBinary(DeviceXml("scan:BufferInfo", Element("scan:ImageWidth", text)));
+        const auto document =
+            CXVScanXml::LoadFromBinary(DeviceXml("scan:BufferInfo", Element("scan:ImageWidth", text)));
         return document.BufferInfo().First().ImageWidth().First();
     }
 
@@ -24,9 +26,11 @@ protected:
 TEST_F(Bindings, MembersMatchByNamespaceAndLocalNameInAnyOrder)
 {
     const std::string formats = "<scan:Format>Raw</scan:Format><!-- Format --><dd:Format>Pdf</dd:Format>"
-                                "<Format>Png</Format><scan:Other/><Format xmlns='" + SchemaUri("vtq/scan/2008/08/19") + "'>\n Jpeg </Format>";
+                                "<Format>Png</Format><scan:Other/><Format xmlns='" +
+                                SchemaUri("vtq/scan/2008/08/19") + "'>\n Jpeg </Format>";
     const std::string entry = Element("scan:Formats", formats) + Element("scan:ColorType", "K1");
-    const auto document = CXVScanXml::LoadFromBinary(DeviceXml("scan:ScanCaps", Element("scan:ColorEntries", Element("scan:ColorEntry", entry))));
+    const auto document = CXVScanXml::LoadFromBinary(
+        DeviceXml("scan:ScanCaps", Element("scan:ColorEntries", Element("scan:ColorEntry", entry))));
 
     const auto read = document.ScanCaps().First().ColorEntries().First().ColorEntry().First();
     EXPECT_EQ(read.ColorType().First().GetText(), L"K1");
@@ -61,7 +65,8 @@ TEST_F(Bindings, LayoutDoesNotCountAmongTheChildNodes)
 
 TEST_F(Bindings, ReadsValuesStrictly)
 {
-    const std::pair<const char*, std::int64_t> integers[] = {{"0", 0}, {" 007\n", 7}, {"+5", 5}, {"-5", -5}, {"4294967296", 1LL << 32}, {"9223372036854775807", INT64_MAX}};
+    const std::pair<const char*, std::int64_t> integers[] = {
+        {"0", 0}, {" 007\n", 7}, {"+5", 5}, {"-5", -5}, {"4294967296", 1LL << 32}, {"9223372036854775807", INT64_MAX}};
     for (const auto& [text, value] : integers)
         EXPECT_EQ(ValueWithText(text).GetInteger(), value) << text;
     for (const char* text : {"", "x", "12x", "1 2", "1.0", "0x10", "+", "+-1", "9223372036854775808"})
@@ -86,7 +91,9 @@ TEST_F(Bindings, WhatIsWrittenReadsBackInEveryEncoding)
     destination.Name().Append().SetText(name);
     destination.WalkupScanSettings().Append().ScanSettings().Append().ScanPlexMode().Append().SetText(L"Duplex");
 
-    const std::pair<const wchar_t*, std::string> encodings[] = {{L"UTF-8", R"(<?xml version="1.0" encoding="UTF-8"?>)"}, {L"UTF-16", "\xFF\xFE<\0?\0"s}, {L"UTF-16BE", "\0<\0?"s}};
+    const std::pair<const wchar_t*, std::string> encodings[] = {{L"UTF-8", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
+                                                                {L"UTF-16", "\xFF\xFE<\0?\0"s},
+                                                                {L"UTF-16BE", "\0<\0?"s}};
     for (const auto& [encoding, start] : encodings) {
         for (const bool pretty : {false, true}) {
             const std::string bytes = document.SaveToBinary(pretty, encoding);
@@ -98,7 +105,8 @@ TEST_F(Bindings, WhatIsWrittenReadsBackInEveryEncoding)
             EXPECT_EQ(read.GetNode().GetChildNodes().at(0).GetLocalName(), L"Hostname");
             EXPECT_EQ(read.Hostname().First().GetText(), L"-1099511627776");
             EXPECT_EQ(read.Name().First().GetText(), name);
-            EXPECT_EQ(read.WalkupScanSettings().First().ScanSettings().First().ScanPlexMode().First().GetText(), L"Duplex");
+            EXPECT_EQ(read.WalkupScanSettings().First().ScanSettings().First().ScanPlexMode().First().GetText(),
+                      L"Duplex");
         }
     }
     EXPECT_EQ(document.SaveToBinary(true, L"UTF-8"), document.SaveToBinary(true, L"UTF-8"));

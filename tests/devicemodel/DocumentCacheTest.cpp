@@ -1,6 +1,7 @@
 #include "devicemodel/common/DataAdaptorImpl.h"
 #include "devicemodel/common/ResourceTypes.h"
 #include "tests/devicemodel/DocumentStack.h"
+
 #include <thread>
 
 namespace {
@@ -93,8 +94,8 @@ TEST_F(DocumentCache, TheDiscoveryTreeRegistersItsCompleteEntries)
     const auto uri = [](const char* path) { return Element("dd:ResourceURI", path); };
     const auto tree = [](const std::string& content) { return Element("kosm:SupportedTree", content); };
     const std::string revision = Element("dd:Revision", "1");
-    const std::string entries = tree(uri("/NoType") + revision) +
-        tree(type("wus:WalkupScanToCompEvent") + revision) +
+    const std::string entries =
+        tree(uri("/NoType") + revision) + tree(type("wus:WalkupScanToCompEvent") + revision) +
         tree(type("wus:WalkupScanToCompEvent") + uri("/NoRevision")) +
         tree(type("scan:BufferInfo") + uri("/New/Buffer") + revision) +
         tree(type("wus:WalkupScanToCompCaps") + uri("/New/Caps") + revision) +

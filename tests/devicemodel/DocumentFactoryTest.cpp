@@ -3,6 +3,8 @@
 #include "devicemodel/common/KosmManifestXmlDocumentFactory.h"
 #include "tests/devicemodel/DocumentStack.h"
 #include "tests/support/ScopedApi.h"
+#include "winapi/Text.h"
+
 #include <algorithm>
 
 namespace {
@@ -57,7 +59,8 @@ TEST_F(DocumentFactory, EachTypeAcceptsItsOwnRootAndNoOther)
         for (const SampleDocument& given : SampleDocuments()) {
             SCOPED_TRACE(testing::Message() << given.resourceType << " as " << asked.resourceType);
             DocumentPtr document;
-            EXPECT_EQ(factory->DeserializeFromText(asked.resourceType, given.text, document.put()), &asked == &given ? S_OK : E_KCM_ROOT_ELEMENT_NOT_EXPECTED);
+            EXPECT_EQ(factory->DeserializeFromText(asked.resourceType, given.text, document.put()),
+                      &asked == &given ? S_OK : E_KCM_ROOT_ELEMENT_NOT_EXPECTED);
             ASSERT_EQ(static_cast<bool>(document), &asked == &given);
             if (std::wstring type; document && SUCCEEDED(document->GetResourceType(type))) {
                 EXPECT_EQ(type, asked.resourceType);
@@ -72,7 +75,8 @@ TEST_F(DocumentFactory, ReportsWhatItCannotParse)
     DocumentPtr document;
     const std::string& status = SampleOf(L"scan:ScanStatus");
     for (const std::string& text : {""s, "Not Found"s, "<"s, status.substr(0, status.size() - 1), status + status})
-        EXPECT_EQ(factory->DeserializeFromText(L"scan:ScanStatus", text, document.put()), E_KCM_DESERIALIZE_FAILED) << text;
+        EXPECT_EQ(factory->DeserializeFromText(L"scan:ScanStatus", text, document.put()), E_KCM_DESERIALIZE_FAILED)
+            << text;
     EXPECT_EQ(factory->DeserializeFromText(L"job:Jobs", status, document.put()), E_SM_FACTORYNOTREGISTERED);
     EXPECT_EQ(factory->Deserialize(L"job:Jobs", L"a.xml", document.put()), E_SM_FACTORYNOTREGISTERED);
     EXPECT_EQ(factory->CreateEmptyDocument(L"job:Jobs", document.put()), E_SM_FACTORYNOTREGISTERED);
@@ -89,14 +93,16 @@ TEST_F(DocumentFactory, ReadsEveryCommonEncoding)
     for (const std::string& bytes : InCommonEncodings(SampleOf(L"scan:ScanStatus"))) {
         const DocumentPtr document = Parse(L"scan:ScanStatus", bytes);
         ASSERT_TRUE(document);
-        EXPECT_EQ(document->GetDocument<XVScanXml::CXVScanXml>().ScanStatus().First().AdfState().First().GetText(), L"Loaded");
+        EXPECT_EQ(document->GetDocument<XVScanXml::CXVScanXml>().ScanStatus().First().AdfState().First().GetText(),
+                  L"Loaded");
         EXPECT_THROW(document->GetDocument<XVKosmXml::CXVKosmXml>(), CXmlNotAccessibleException);
     }
 }
 
 TEST_F(DocumentFactory, ADtdInAnyEncodingNeverReachesTheParser)
 {
-    const std::string rest = R"(DOCTYPE a [<!ENTITY e SYSTEM "file:///C:/windows/win.ini">]>)" + DeviceXml("scan:ScanStatus", Element("scan:AdfState", "&e;"));
+    const std::string rest = R"(DOCTYPE a [<!ENTITY e SYSTEM "file:///C:/windows/win.ini">]>)" +
+                             DeviceXml("scan:ScanStatus", Element("scan:AdfState", "&e;"));
     const std::string text = "<!" + rest;
 
     std::vector<std::string> attacks = InCommonEncodings(text);
@@ -117,7 +123,8 @@ TEST_F(DocumentFactory, ADtdInAnyEncodingNeverReachesTheParser)
         DocumentPtr document;
         EXPECT_EQ(factory->DeserializeFromText(L"scan:ScanStatus", bytes, document.put()), E_KCM_DESERIALIZE_FAILED);
         WriteBytes(folder / L"status.xml", bytes);
-        EXPECT_EQ(factory->Deserialize(L"scan:ScanStatus", folder / L"status.xml", document.put()), E_KCM_DESERIALIZE_FAILED);
+        EXPECT_EQ(factory->Deserialize(L"scan:ScanStatus", folder / L"status.xml", document.put()),
+                  E_KCM_DESERIALIZE_FAILED);
         ASSERT_EQ(watch.parsers, 0);
     }
 }
@@ -154,7 +161,9 @@ TEST_F(DocumentFactory, CreatesOnlyTheDocumentsThatAreSent)
 
         std::string text;
         EXPECT_EQ(document->Serialize(text), S_OK);
-        EXPECT_NE(text.find("xsi:schemaLocation=\"" + SchemaUri(locations.at(sample.resourceType)) + '"'), std::string::npos) << text;
+        EXPECT_NE(text.find("xsi:schemaLocation=\"" + SchemaUri(locations.at(sample.resourceType)) + '"'),
+                  std::string::npos)
+            << text;
         EXPECT_TRUE(Parse(sample.resourceType, text));
     }
 }
@@ -164,7 +173,9 @@ TEST_F(DocumentFactory, ASecondFactoryOfATypeReplacesTheFirst)
     const size_t objectsBefore = XVUtils::CountLiveDisposables();
     auto& aggregator = dynamic_cast<CXmlDocumentFactoryAggregator&>(*factory);
     EXPECT_EQ(aggregator.RegisterXsdFactory(nullptr), E_INVALIDARG);
-    EXPECT_EQ(aggregator.RegisterXsdFactory(XVUtils::MakeDisposable<CKosmManifestXmlDocumentFactory>(L"scan:ScanCaps").get()), S_OK);
+    EXPECT_EQ(
+        aggregator.RegisterXsdFactory(XVUtils::MakeDisposable<CKosmManifestXmlDocumentFactory>(L"scan:ScanCaps").get()),
+        S_OK);
 
     EXPECT_TRUE(Parse(L"scan:ScanCaps", DeviceXml("man:Manifest")));
     EXPECT_EQ(XVUtils::CountLiveDisposables(), objectsBefore);

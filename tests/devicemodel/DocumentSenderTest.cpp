@@ -4,6 +4,7 @@
 #include "iostack/IOResults.h"
 #include "tests/devicemodel/DocumentStack.h"
 #include "tests/support/FakeClock.h"
+
 #include <future>
 
 namespace {
@@ -41,7 +42,8 @@ TEST_F(DocumentSender, SendsTheDocumentAndHandsBackTheAnswersHeaders)
     std::string body;
     document->Serialize(body);
     const ScriptedRequest post = client->requests.back();
-    EXPECT_EQ(std::tie(post.method, post.uri, post.ifNoneMatch, post.dataType, post.body), std::tuple(XVIOStack::HTTP_METHOD_POST, L"/Scan/Jobs", L"old", L"text/xml", body));
+    EXPECT_EQ(std::tie(post.method, post.uri, post.ifNoneMatch, post.dataType, post.body),
+              std::tuple(XVIOStack::HTTP_METHOD_POST, L"/Scan/Jobs", L"old", L"text/xml", body));
     EXPECT_EQ(post.flags, 0u);
 
     ASSERT_EQ(sender.PutDocument(document.get(), L"/Jobs/1", etag, location, headers, nullptr), S_OK);
@@ -57,9 +59,9 @@ TEST_F(DocumentSender, SendsTheDocumentAndHandsBackTheAnswersHeaders)
 TEST_F(DocumentSender, OtherFailuresThan503AreNotRetried)
 {
     const std::pair<ScriptedAnswer, HRESULT> cases[] = {
-        {{207}, 0x801900CF},
-        {{304, "", {{L"ETag", L"new"}, {L"Location", L"/a"}}}, 0x80190130},
-        {{500}, 0x801901F4},
+        {{207}, static_cast<HRESULT>(0x801900CF)},
+        {{304, "", {{L"ETag", L"new"}, {L"Location", L"/a"}}}, static_cast<HRESULT>(0x80190130)},
+        {{500}, static_cast<HRESULT>(0x801901F4)},
         {{.status = 503, .result = Error_Cancelled}, Error_Cancelled},
         {{.result = XVIOStack::Error_Timeout}, XVIOStack::Error_Timeout},
     };

@@ -39,9 +39,12 @@ protected:
     const std::wstring cacheFolder = modelFolder + L"\\XmlFileCache\\SN1";
 
     const XVUtils::DisposablePtr<CScriptedClient> client = XVUtils::MakeDisposable<CScriptedClient>();
-    const XVUtils::DisposablePtr<XVDeviceModel::IXmlDocumentFactory> factory = XVUtils::MakeDisposable<XVDeviceModel::CScanXmlDocumentFactoryAggregator>();
-    const XVUtils::DisposablePtr<XVDeviceModel::IXmlFileCache> fileCache = XVUtils::MakeDisposable<XVDeviceModel::CXmlFileCache>();
-    const XVUtils::DisposablePtr<XVDeviceModel::IXmlDocumentCache> cache = XVUtils::MakeDisposable<XVDeviceModel::CXmlDocumentCache>(factory.get(), fileCache.get());
+    const XVUtils::DisposablePtr<XVDeviceModel::IXmlDocumentFactory> factory =
+        XVUtils::MakeDisposable<XVDeviceModel::CScanXmlDocumentFactoryAggregator>();
+    const XVUtils::DisposablePtr<XVDeviceModel::IXmlFileCache> fileCache =
+        XVUtils::MakeDisposable<XVDeviceModel::CXmlFileCache>();
+    const XVUtils::DisposablePtr<XVDeviceModel::IXmlDocumentCache> cache =
+        XVUtils::MakeDisposable<XVDeviceModel::CXmlDocumentCache>(factory.get(), fileCache.get());
 };
 
 } // namespace TestSupport

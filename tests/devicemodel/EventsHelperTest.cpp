@@ -32,7 +32,10 @@ protected:
         client->connection->SetReadWaitInterval(kOwnInterval);
     }
 
-    HRESULT Last(const wchar_t* uri) { return helper.GetLastEvent(eEventCategory_ScanEvent, etag, uri, event, nullptr); }
+    HRESULT Last(const wchar_t* uri)
+    {
+        return helper.GetLastEvent(eEventCategory_ScanEvent, etag, uri, event, nullptr);
+    }
 
     // Each answer takes a second. Afterwards the connection must be as it was found.
     HRESULT Wait(DWORD timeoutMs, std::vector<ScriptedAnswer> answers, XVUtils::IProgress* progress = nullptr)
@@ -45,7 +48,8 @@ protected:
             clock.Advance(1000);
             return scripted(request);
         };
-        const HRESULT hr = helper.WaitForEvent(timeoutMs, 5000, eEventCategory_ScanEvent, etag, L"/Mine", event, progress);
+        const HRESULT hr =
+            helper.WaitForEvent(timeoutMs, 5000, eEventCategory_ScanEvent, etag, L"/Mine", event, progress);
         EXPECT_EQ(client->connection->GetReadTimeout(), kOwnTimeout);
         EXPECT_EQ(client->connection->GetReadWaitInterval(), kOwnInterval);
         EXPECT_EQ(client->openSessions, 0);
@@ -66,8 +70,10 @@ protected:
 TEST_F(EventsHelper, FindsTheFirstEventOfTheCategoryAboutTheResource)
 {
     client->Script({Table(Event("JobEvent", "0", {"/a"}) + Event("scanevent", "1", {"/a"}) + Event("ScanEvent", "2") +
-                          Event("ScanEvent", "3", {"http://host:8080/a", "/second"}) + Event("ScanEvent", "4", {"/a"}) + Event("ScanEvent", "5", {"/b"}))});
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"http://other/b", L"5"}, {L"/A", L""}, {L"/second", L""}, {L"http://host", L""}, {L"/a", L"3"}};
+                          Event("ScanEvent", "3", {"http://host:8080/a", "/second"}) + Event("ScanEvent", "4", {"/a"}) +
+                          Event("ScanEvent", "5", {"/b"}))});
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"http://other/b", L"5"}, {L"/A", L""}, {L"/second", L""}, {L"http://host", L""}, {L"/a", L"3"}};
     for (const auto& [uri, stamp] : cases) {
         EXPECT_EQ(Last(uri), *stamp ? S_OK : E_KCM_EVENT_NOT_FOUND) << uri;
         EXPECT_EQ(event.AgingStamp, stamp) << uri;
@@ -89,7 +95,10 @@ TEST_F(EventsHelper, AMissingOrUnchangedTableHoldsNoEvent)
 
 TEST_F(EventsHelper, PollsWithTheTimeThatIsLeftUntilTheEventComes)
 {
-    EXPECT_EQ(Wait(2500, {{204}, Table(Event("ScanEvent", "1", {"/Other"})), Table(Event("ScanEvent", "2", {"/Mine"}), L"v2")}), S_OK);
+    EXPECT_EQ(
+        Wait(2500,
+             {{204}, Table(Event("ScanEvent", "1", {"/Other"})), Table(Event("ScanEvent", "2", {"/Mine"}), L"v2")}),
+        S_OK);
     EXPECT_EQ(event.AgingStamp, L"2");
     EXPECT_EQ(etag, L"v2");
     ASSERT_EQ(waits, (Waits{{7500, 7500}, {6500, 6500}, {5500, 5500}}));

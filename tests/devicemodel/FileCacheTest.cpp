@@ -3,6 +3,7 @@
 #include "tests/devicemodel/DocumentStack.h"
 #include "tests/support/ScopedApi.h"
 #include "winapi/KernelApi.h"
+
 #include <filesystem>
 #include <future>
 
@@ -24,7 +25,8 @@ protected:
 
     HRESULT InitializeAnother(const std::wstring& modelName, const std::wstring& serialNumber) const
     {
-        return XVUtils::MakeDisposable<CXmlFileCache>()->Initialize(modelName, serialNumber, client->connection.get(), client.get());
+        return XVUtils::MakeDisposable<CXmlFileCache>()->Initialize(modelName, serialNumber, client->connection.get(),
+                                                                    client.get());
     }
 
     std::vector<std::wstring> FilesOfTheModel() const
@@ -39,7 +41,8 @@ protected:
 
     XVWinApi::UniqueHandle OpenCacheMutex() const
     {
-        return XVWinApi::UniqueHandle(::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\XmlFileCache#" + model + L"#SN1").c_str()));
+        return XVWinApi::UniqueHandle(
+            ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\XmlFileCache#" + model + L"#SN1").c_str()));
     }
 
     // Another thread can have it, so this one has let go.
@@ -47,7 +50,8 @@ protected:
     {
         return std::async([mutex = OpenCacheMutex()] {
                    return ::WaitForSingleObject(mutex.get(), 0) == WAIT_OBJECT_0 && ::ReleaseMutex(mutex.get());
-               }).get();
+               })
+            .get();
     }
 
     std::wstring etag;
@@ -100,7 +104,7 @@ TEST_F(FileCache, TranslatesFailuresAndKeepsNothingOfThem)
         {{204}, E_KCM_HTTP_NO_CONTENT},
         {{304}, E_KCM_HTTP_NOT_MODIFIED},
         {{400, "<a/>"}, E_KCM_HTTP_BAD_REQUEST},
-        {{401, "<a/>"}, 0x80190191},
+        {{401, "<a/>"}, static_cast<HRESULT>(0x80190191)},
         {{404, "<a/>", {{L"ETag", L"new"}}}, E_FAIL},
         {{.result = XVIOStack::Error_Open_Fail}, E_SM_DEVICENOTFOUND},
         {{.result = Error_Cancelled}, E_ABORT},
@@ -132,7 +136,7 @@ TEST_F(FileCache, TranslatesSessionFailures)
 {
     const std::pair<HRESULT, HRESULT> cases[] = {
         {S_OK, S_OK},
-        {XVIOStack::Error_ChannelBusy, 0x83E8FFFC},
+        {XVIOStack::Error_ChannelBusy, static_cast<HRESULT>(0x83E8FFFC)},
         {XVIOStack::Error_Open_Fail, E_SM_DEVICENOTFOUND},
         {Error_DeviceNotInstalled, E_SM_DEVICENOTINSTALLED},
         {Error_Cancelled, Error_Cancelled},
@@ -169,7 +173,8 @@ TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
 TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
 {
     WriteBytes(modelFolder + L"\\precious", "x");
-    for (const wchar_t* id : {L"", L".", L"..", L".. ", L" ", L"a\\..\\..", L"a/../..", L"a\\.", L"\\a", L"/a", L"C:a", L"C:\\"}) {
+    for (const wchar_t* id :
+         {L"", L".", L"..", L".. ", L" ", L"a\\..\\..", L"a/../..", L"a\\.", L"\\a", L"/a", L"C:a", L"C:\\"}) {
         EXPECT_EQ(InitializeAnother(model, id), E_INVALIDARG) << id;
         EXPECT_EQ(InitializeAnother(id, L"SN1"), E_INVALIDARG) << id;
     }
@@ -183,8 +188,20 @@ TEST_F(FileCache, AUriWithoutAFileInTheFolderBypassesTheDisk)
 {
     const std::wstring precious = modelFolder + L"\\precious";
     WriteBytes(precious, "secret");
-    const std::wstring uris[] = {L"/../../precious", L"..\\..\\precious", L"/a/../../../precious", L"/.. /.. /precious", L"/../new", precious,
-                                 L"//host/share/a", L"/a:stream", L"/a?x=1", L"/NUL", L"/a/com1.xml", L"/", L"/a/", L"/a"s + kUnfinishedFileSuffix};
+    const std::wstring uris[] = {L"/../../precious",
+                                 L"..\\..\\precious",
+                                 L"/a/../../../precious",
+                                 L"/.. /.. /precious",
+                                 L"/../new",
+                                 precious,
+                                 L"//host/share/a",
+                                 L"/a:stream",
+                                 L"/a?x=1",
+                                 L"/NUL",
+                                 L"/a/com1.xml",
+                                 L"/",
+                                 L"/a/",
+                                 L"/a"s + kUnfinishedFileSuffix};
     for (const std::wstring& uri : uris) {
         SCOPED_TRACE(uri);
         client->requests.clear();
@@ -242,7 +259,8 @@ TEST_F(FileCache, WaitsForTheDevicesMutexAndTakesOverAnAbandonedOne)
 
 TEST_F(FileCache, PointsAStubConnectionAtTheCannedFiles)
 {
-    EXPECT_EQ(client->connection->GetResponseFilePath(), XVUtils::CPathUtils::GetPathOfExecutable() + L"\\TestData\\DeviceModel\\CannedXmlFiles\\KW5172");
+    EXPECT_EQ(client->connection->GetResponseFilePath(),
+              XVUtils::CPathUtils::GetPathOfExecutable() + L"\\TestData\\DeviceModel\\CannedXmlFiles\\KW5172");
     EXPECT_FALSE(client->connection->GetOptions()->fileIncludesHeader);
 }
 

@@ -86,7 +86,8 @@ TEST_F(JobsHelper, CancelsByPuttingTheUrlAndTheState)
 
 TEST_F(JobsHelper, ReadingFirstLeavesAJobAloneThatHasEnded)
 {
-    const std::tuple<const char*, HRESULT, size_t> cases[] = {{"Canceled", S_OK, 1}, {"Completed", S_OK, 1}, {"Suspended", S_OK, 2}, {"Sleeping", E_INVALIDARG, 1}};
+    const std::tuple<const char*, HRESULT, size_t> cases[] = {
+        {"Canceled", S_OK, 1}, {"Completed", S_OK, 1}, {"Suspended", S_OK, 2}, {"Sleeping", E_INVALIDARG, 1}};
     for (const auto& [state, result, requests] : cases) {
         client->requests.clear();
         client->Script({{200, Job(state)}});

@@ -7,11 +7,16 @@ namespace TestSupport {
 namespace {
 
 constexpr std::pair<const char*, const char*> kSchemas[] = {
-    {"scan", "vtq/scan/2008/08/19"},     {"wus", "vtq/walkupscan/2009/09/21"},
-    {"wus2", "kosm/walkupscan/2010/09/28"}, {"scantype", "kosm/scantype/2008/03/17"},
-    {"dd", "dictionaries/1.0/"},         {"dd3", "dictionaries/2009/04/06"},
-    {"kosm", "kosm/2007/09/21"},         {"ev", "kosm/events/2007/09/16"},
-    {"jobs", "kosm/jobs/2009/04/30"},    {"man", "kosm/manifest/2009/03/24"},
+    {"scan", "vtq/scan/2008/08/19"},
+    {"wus", "vtq/walkupscan/2009/09/21"},
+    {"wus2", "kosm/walkupscan/2010/09/28"},
+    {"scantype", "kosm/scantype/2008/03/17"},
+    {"dd", "dictionaries/1.0/"},
+    {"dd3", "dictionaries/2009/04/06"},
+    {"kosm", "kosm/2007/09/21"},
+    {"ev", "kosm/events/2007/09/16"},
+    {"jobs", "kosm/jobs/2009/04/30"},
+    {"man", "kosm/manifest/2009/03/24"},
 };
 
 constexpr char kDiscoveryTree[] = R"(
@@ -102,15 +107,18 @@ constexpr char kWalkupCaps[] = R"(
 
 std::string Destination(const std::string& prefix, const std::string& settingsName)
 {
-    const std::string settings = Element("scantype:ScanSettings", Element("dd:ScanPlexMode", "Duplex")) + Element(prefix + ":Shortcut", "SavePDF");
+    const std::string settings = Element("scantype:ScanSettings", Element("dd:ScanPlexMode", "Duplex")) +
+                                 Element(prefix + ":Shortcut", "SavePDF");
     return Element("dd:ResourceURI", "/Destinations/1") + Element("dd:Name", "DESK") + Element("dd3:Hostname", "DESK") +
            Element(prefix + ":LinkType", "USB") + Element(prefix + ':' + settingsName, settings);
 }
 
 std::vector<SampleDocument> MakeSamples()
 {
-    const std::string caps = kDeviceAndColorCaps + Element("scan:Platen", kInputSourceCaps) + Element("scan:Adf", std::string(kInputSourceCaps) + kFeederCaps);
-    const std::string pages = kPostScanPage + Element("scan:PreScanPage", kPreScanPage + Element("scan:BufferInfo", kBufferInfo));
+    const std::string caps = kDeviceAndColorCaps + Element("scan:Platen", kInputSourceCaps) +
+                             Element("scan:Adf", std::string(kInputSourceCaps) + kFeederCaps);
+    const std::string pages =
+        kPostScanPage + Element("scan:PreScanPage", kPreScanPage + Element("scan:BufferInfo", kBufferInfo));
     const std::string first = Destination("wus", "WalkupScanSettings");
     const std::string second = Destination("wus2", "WalkupScanToCompSettings");
     return {
@@ -122,12 +130,16 @@ std::vector<SampleDocument> MakeSamples()
         {L"scan:ScanSettings", DeviceXml("scan:ScanSettings", kScanSettings)},
         {L"scan:BufferInfo", DeviceXml("scan:BufferInfo", kBufferInfo)},
         {L"scan:ScanStatus", DeviceXml("scan:ScanStatus", kScanStatus)},
-        {L"wus:WalkupScanDestinations", DeviceXml("wus:WalkupScanDestinations", Element("wus:MaxNetworkDestinations", "15") + Element("wus:WalkupScanDestination", first))},
+        {L"wus:WalkupScanDestinations",
+         DeviceXml("wus:WalkupScanDestinations",
+                   Element("wus:MaxNetworkDestinations", "15") + Element("wus:WalkupScanDestination", first))},
         {L"wus:WalkupScanDestination", DeviceXml("wus:WalkupScanDestination", first)},
         {L"wus:WalkupScanToCompCaps", DeviceXml("wus2:WalkupScanToCompCaps", kWalkupCaps)},
-        {L"wus:WalkupScanToCompDestinations", DeviceXml("wus2:WalkupScanToCompDestinations", Element("wus2:WalkupScanToCompDestination", second))},
+        {L"wus:WalkupScanToCompDestinations",
+         DeviceXml("wus2:WalkupScanToCompDestinations", Element("wus2:WalkupScanToCompDestination", second))},
         {L"wus:WalkupScanToCompDestination", DeviceXml("wus2:WalkupScanToCompDestination", second)},
-        {L"wus:WalkupScanToCompEvent", DeviceXml("wus2:WalkupScanToCompEvent", Element("wus2:WalkupScanToCompEventType", "ScanRequested"))},
+        {L"wus:WalkupScanToCompEvent",
+         DeviceXml("wus2:WalkupScanToCompEvent", Element("wus2:WalkupScanToCompEventType", "ScanRequested"))},
     };
 }
 
