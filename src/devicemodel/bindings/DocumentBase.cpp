@@ -25,8 +25,8 @@ constexpr wchar_t kByteOrderMark = 0xFEFF;
 ComPtr<IXMLDOMDocument2> CreateDom()
 {
     ComPtr<IXMLDOMDocument2> dom;
-    Check(XVWinApi::g_pComApi->CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER,
-                                                __uuidof(IXMLDOMDocument2), dom.put_void()));
+    Check(XVWinApi::g_pComApi->CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER, kDocument2Id,
+                                                dom.put_void()));
     Check(dom->put_async(VARIANT_FALSE));
     Check(dom->put_validateOnParse(VARIANT_FALSE));
     Check(dom->put_resolveExternals(VARIANT_FALSE));
@@ -139,8 +139,8 @@ void CDocumentBase::SetSchemaLocation(const std::wstring& location) const
     attribute.SetText(space.empty() ? location : space + L' ' + location);
 
     ComPtr<IXMLDOMAttribute> replaced;
-    Check(
-        As<IXMLDOMElement>(root.Dom())->setAttributeNode(As<IXMLDOMAttribute>(attribute.Dom()).get(), replaced.put()));
+    Check(As<IXMLDOMElement>(root.Dom(), kElementId)
+              ->setAttributeNode(As<IXMLDOMAttribute>(attribute.Dom(), kAttributeId).get(), replaced.put()));
 }
 
 CNode CDocumentBase::NewTree()

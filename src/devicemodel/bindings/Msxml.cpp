@@ -28,7 +28,7 @@ void Assign(XVWinApi::CVariant& variant, std::wstring_view text)
 ComPtr<IXMLDOMDocument> DocumentOf(IXMLDOMNode& node)
 {
     if (TypeOf(node) == NODE_DOCUMENT)
-        return As<IXMLDOMDocument>(node);
+        return As<IXMLDOMDocument>(node, kDocumentId);
 
     ComPtr<IXMLDOMDocument> document;
     Check(node.get_ownerDocument(document.put()));
