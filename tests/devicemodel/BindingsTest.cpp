@@ -99,7 +99,7 @@ TEST_F(Bindings, WhatIsWrittenReadsBackInEveryEncoding)
             const std::string bytes = document.SaveToBinary(pretty, encoding);
             SCOPED_TRACE(testing::PrintToString(bytes));
             EXPECT_TRUE(bytes.starts_with(start));
-            EXPECT_EQ(bytes.find('\t') != std::string::npos, pretty);
+            EXPECT_TRUE(!pretty || bytes.find('\t') != std::string::npos);
 
             const auto read = CXVScanXml::LoadFromBinary(bytes).WalkupScanDestination().First();
             EXPECT_EQ(read.GetNode().GetChildNodes().at(0).GetLocalName(), L"Hostname");

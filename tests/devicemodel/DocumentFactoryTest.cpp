@@ -164,6 +164,7 @@ TEST_F(DocumentFactory, CreatesOnlyTheDocumentsThatAreSent)
         EXPECT_NE(text.find("xsi:schemaLocation=\"" + SchemaUri(locations.at(sample.resourceType)) + '"'),
                   std::string::npos)
             << text;
+        EXPECT_NE(text.find(R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"), std::string::npos) << text;
         EXPECT_TRUE(Parse(sample.resourceType, text));
     }
 }

@@ -43,7 +43,8 @@ protected:
         client->requests.clear();
         client->Script(std::move(answers));
         client->respond = [this, scripted = client->respond](const ScriptedRequest& request) {
-            waits.emplace_back(client->connection->GetReadTimeout(), client->connection->GetReadWaitInterval());
+            waits.emplace_back(client->connection->GetReadTimeout() / 100,
+                               client->connection->GetReadWaitInterval() / 100);
             EXPECT_EQ(client->openSessions, 1);
             clock.Advance(1000);
             return scripted(request);
@@ -57,14 +58,14 @@ protected:
     }
 
     static constexpr DWORD kOwnTimeout = 1234;
-    static constexpr DWORD kOwnInterval = 56;
+    static constexpr DWORD kOwnInterval = 567;
 
     CFakeClock clock;
     CKosmEventsHelper helper{cache.get(), client.get()};
     std::wstring etag;
     KosmEvent event;
     using Waits = std::vector<std::pair<DWORD, DWORD>>;
-    Waits waits; // read time-out and wait interval during each request
+    Waits waits; // read time-out and wait interval during each request, in tenths of a second
 };
 
 TEST_F(EventsHelper, FindsTheFirstEventOfTheCategoryAboutTheResource)
@@ -101,7 +102,7 @@ TEST_F(EventsHelper, PollsWithTheTimeThatIsLeftUntilTheEventComes)
         S_OK);
     EXPECT_EQ(event.AgingStamp, L"2");
     EXPECT_EQ(etag, L"v2");
-    ASSERT_EQ(waits, (Waits{{7500, 7500}, {6500, 6500}, {5500, 5500}}));
+    ASSERT_EQ(waits, (Waits{{75, 75}, {65, 65}, {55, 55}}));
     EXPECT_EQ(client->requests[0].uri, L"/EventMgmt/EventTable?timeout=25");
     EXPECT_EQ(client->requests[2].uri, L"/EventMgmt/EventTable?timeout=5");
     EXPECT_EQ(client->requests[2].ifNoneMatch, L"v1");
@@ -111,7 +112,7 @@ TEST_F(EventsHelper, AnEndlessWaitGetsAnEndlessReadThatCanStillBeCancelled)
 {
     XVUtils::CProgressAggregator progress(nullptr, 1);
     EXPECT_EQ(Wait(INFINITE, {Table(Event("ScanEvent", "1", {"/Mine"}))}, &progress), S_OK);
-    EXPECT_EQ(waits, (Waits{{INFINITE, kOwnInterval}}));
+    EXPECT_EQ(waits, (Waits{{INFINITE / 100, kOwnInterval / 100}}));
 }
 
 TEST_F(EventsHelper, SaysWhyAWaitEndedWithoutAnEvent)

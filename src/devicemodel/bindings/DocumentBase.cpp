@@ -138,9 +138,14 @@ void CDocumentBase::SetSchemaLocation(const std::wstring& location) const
     const CNode attribute(CreateNode(root.Dom(), NODE_ATTRIBUTE, name, kSchemaInstanceUri));
     attribute.SetText(space.empty() ? location : space + L' ' + location);
 
+    // Not every MSXML declares the prefix of an attribute by itself.
+    const ComPtr<IXMLDOMElement> element = As<IXMLDOMElement>(root.Dom(), kElementId);
+    CVariant uri;
+    Assign(uri, kSchemaInstanceUri);
+    Check(element->setAttribute(MakeBstr(L"xmlns:xsi").get(), uri));
+
     ComPtr<IXMLDOMAttribute> replaced;
-    Check(As<IXMLDOMElement>(root.Dom(), kElementId)
-              ->setAttributeNode(As<IXMLDOMAttribute>(attribute.Dom(), kAttributeId).get(), replaced.put()));
+    Check(element->setAttributeNode(As<IXMLDOMAttribute>(attribute.Dom(), kAttributeId).get(), replaced.put()));
 }
 
 CNode CDocumentBase::NewTree()
