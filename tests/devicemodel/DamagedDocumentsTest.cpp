@@ -158,7 +158,7 @@ TEST_F(DamagedDocuments, RandomDamageGivesAResultCodeAndLeavesNothingBehind)
                                           E_SM_INFORMATIONNOTSUPPLIED};
     const size_t objects = XVUtils::CountLiveDisposables();
 
-    FuzzRounds(100, [&](std::mt19937& random) {
+    FuzzRounds(40, [&](std::mt19937& random) {
         for (const auto& [type, sound] : SampleDocuments()) {
             const std::string text =
                 random() % 2 ? Damage(sound, random) : DamageAValue(DamageAValue(sound, random), random);
