@@ -1,0 +1,341 @@
+// The scan session's data path: raw pages pass through, JPEG pages go through the image pipe.
+
+#include "driver/RestScan2.h"
+#include "imagepipeline/ConvertColorSpaceTransform.h"
+#include "imagepipeline/JPEGDecodeTransform.h"
+#include "logging/Log.h"
+#include "winapi/KernelApi.h"
+
+#include <cstring>
+
+XV_LOG_SOURCE_FILE(QZScanVorelMiniDvr);
+
+using namespace XVDeviceModel;
+using namespace XVImagePipeline;
+using XVWinApi::g_pKernelApi;
+
+namespace XVRestScan {
+
+namespace {
+
+constexpr BYTE kWhite = 0xFF;
+constexpr DWORD kMsPerSecond = 1000;
+constexpr DWORD kNoDataPauseMs = 100;
+constexpr DWORD kExpectedCompression = 5; // decoded bytes to one of JPEG data
+
+// These serve only until the decoder has read the page's header.
+constexpr ImageTraits kDefaultTraits = {.lNumCols = 640,
+                                        .lBitsPerPixel = 24,
+                                        .lNumComponents = 3,
+                                        .lXResolution = 300 * kOneDpi,
+                                        .lYResolution = 300 * kOneDpi,
+                                        .lNumRows = kUnknownRows,
+                                        .lSpare1 = 1,
+                                        .lSpare2 = 1};
+
+class CStopwatch {
+public:
+    DWORD ElapsedMs() const { return g_pKernelApi->GetTickCount() - m_start; }
+
+private:
+    const DWORD m_start = g_pKernelApi->GetTickCount();
+};
+
+template <typename Value>
+void LogSetting(IScanJob& job, const wchar_t* name, void (IScanJob::*get)(Value&), const wchar_t* legend = L"")
+{
+    Value value{};
+    (job.*get)(value);
+    XV_LOG_INFO(1, L"RESTSCANJOB : m_pIScanJob->%-16s\t= %d%s", name, value, legend);
+}
+
+void LogSetting(const wchar_t* name, bool value)
+{
+    XV_LOG_INFO(1, L"RESTSCANJOB : m_pIScanJob->%-16s\t= %s", name, value ? L"TRUE" : L"FALSE");
+}
+
+} // namespace
+
+void CRestScan2::LogScanJobSettings()
+{
+    XV_LOG_FUNCTION();
+    if (!m_pIScanJob) {
+        XV_LOG_ERROR(L"CRestScan2::LogScanJobSettings - error - scan job does not exist");
+        return;
+    }
+
+    constexpr wchar_t kRule[] = L"RESTSCANJOB : ----------------------------------------------";
+    IScanJob& job = *m_pIScanJob;
+    XV_LOG_INFO(1, kRule);
+    LogSetting(job, L"lXRes", &IScanJob::get_XResolution);
+    LogSetting(job, L"lYRes", &IScanJob::get_YResolution);
+    LogSetting(job, L"XStart", &IScanJob::get_XStart);
+    LogSetting(job, L"lWidth", &IScanJob::get_Width);
+    LogSetting(job, L"YStart", &IScanJob::get_YStart);
+    LogSetting(job, L"lHeight", &IScanJob::get_Height);
+    LogSetting(job, L"eFormat", &IScanJob::get_Format, L" (raw=1,jpeg=2)");
+    LogSetting(job, L"lCompression", &IScanJob::get_CompressionQFactor);
+    LogSetting(job, L"ColorSpace", &IScanJob::get_ColorSpace, L" (1=K,2=Gray,3=Color)");
+    LogSetting(job, L"BitDepth", &IScanJob::get_BitDepth, L" (1=1b,2=8b,3=16b)");
+    LogSetting(job, L"InputSource", &IScanJob::get_InputSourceType, L" (1=platen,2=adf)");
+    LogSetting(job, L"GrayRendering", &IScanJob::get_GrayRendering, L" (1=NTSC,2=Ccd,3=CcdEmu)");
+    LogSetting(job, L"TMGamma", &IScanJob::get_ToneMapGamma);
+    LogSetting(job, L"TMBrightness", &IScanJob::get_ToneMapBrightness);
+    LogSetting(job, L"TMContrast", &IScanJob::get_ToneMapContrast);
+    LogSetting(job, L"TMHighlite", &IScanJob::get_ToneMapHighlite);
+    LogSetting(job, L"TMShadow", &IScanJob::get_ToneMapShadow);
+    LogSetting(job, L"TMThreshold", &IScanJob::get_ToneMapThreshold);
+    LogSetting(job, L"Sharpening", &IScanJob::get_SharpeningLevel);
+    LogSetting(job, L"NoiseRemoval", &IScanJob::get_NoiseRemoval);
+    LogSetting(job, L"ContentType", &IScanJob::get_ContentType, L" (1=photo,2=doc)");
+    bool duplex = false;
+    bool singlePage = false;
+    job.get_AdfOptions(duplex, singlePage);
+    LogSetting(L"Duplex", duplex);
+    LogSetting(L"SelectSinglePage", singlePage);
+    XV_LOG_INFO(1, kRule);
+}
+
+HRESULT CRestScan2::StartScan()
+{
+    XV_LOG_FUNCTION();
+    const CAutoCriticalSection lock(m_csCalls);
+    if (m_bAppAdfJob && m_bFPCancel) {
+        XV_LOG_INFO(1, L"StartScan: we are in an app ADF scan job and we detected a cancel in stopscan, report it now");
+        XV_RETURN(S_FALSE);
+    }
+    XV_RETURN_IF_FAILED(IsScanJobPresent());
+    DiscardPage();
+    LogScanJobSettings();
+
+    const CStopwatch stopwatch;
+    const HRESULT hr = m_pIScanJob->StartScan();
+    const DWORD elapsed = stopwatch.ElapsedMs();
+    XV_LOG_INFO(1, L"*TIME2A* CRestScan2::StartScan m_pIScanJob->StartScan took %ld seconds %ld  HR 0x%08X \r\n",
+                (elapsed + kMsPerSecond / 2) / kMsPerSecond, elapsed, hr);
+    XV_RETURN_IF(hr == E_SCAN_CANCELLED || hr == E_SCAN_CANCELLED_HOST, S_FALSE);
+    XV_RETURN_IF_FAILED(hr);
+
+    m_pIScanJob->get_Format(m_eFormat);
+    XV_RETURN_IF(m_eFormat != eFormat_Jpeg, hr);
+    EInputSource source = eInputSource_Unknown;
+    m_pIScanJob->get_InputSourceType(source);
+    XV_RETURN(SetUpImagePipeLine(source));
+}
+
+HRESULT CRestScan2::SetUpImagePipeLine(EInputSource source)
+{
+    XV_LOG_FUNCTION(L"source=%lu", source);
+    const CAutoCriticalSection lock(m_csCalls);
+    try {
+        auto converter = std::make_unique<CConvertColorSpaceTransform>();
+        converter->m_dwParams[0] = ColorConversion_YCbCrToRGB;
+        auto pipe = std::make_unique<CImagePipe>();
+        pipe->AddTransform(std::make_unique<CJPEGDecodeTransform>());
+        pipe->AddTransform(std::move(converter));
+
+        // The feeder learns how long a page is only when it has passed.
+        ImageTraits traits = kDefaultTraits;
+        if (source == eInputSource_Adf) {
+            XV_LOG_INFO(1, L"CRestScan2::SetUpImagePipeLine ADF Scan - forcing use of DNL height");
+            traits.lUseDNLHeight = 1;
+        }
+        XV_FAIL_IF(pipe->ipSetDefaultInputTraits(&traits) != IP_DONE, E_FAIL,
+                   L"CRestScan2::SetUpImagePipeLine ipSetDefaultInputTraits error");
+
+        m_pImagePipe = std::move(pipe);
+        m_ReadDone = m_IP_DONEreached = false;
+        return S_OK;
+    }
+    XV_CATCH_RETURN(E_FAIL)
+}
+
+HRESULT CRestScan2::ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD* bytesRead)
+{
+    XV_LOG_FUNCTION(L"bytesRequested=%lu", bytesRequested);
+    const CAutoCriticalSection lock(m_csCalls);
+    ::SetEvent(m_hActivityEvent.get());
+    if (bytesRequested == 0) {
+        XV_LOG_INFO(1, L"ReadScan: 0 bytes requested");
+        return S_OK;
+    }
+    *bytesRead = 0;
+    XV_RETURN_IF_FAILED(m_pageFailure);
+    XV_RETURN_IF_FAILED(IsScanJobPresent());
+
+    const CStopwatch stopwatch;
+    m_bTransferring = true;
+    HRESULT hr = S_OK;
+    if (m_pImagePipe)
+        hr = UseImagePipeLine(buffer, bytesRequested, bytesRead);
+    else if (hr = m_pIScanJob->ReadScan(buffer, bytesRequested, *bytesRead); hr == E_SCAN_CANCELLED_HOST)
+        hr = E_SCAN_CANCELLED;
+    XV_LOG_INFO(2, L"CRestScan2::ReadScan: %lu bytes took %lu ms", *bytesRead, stopwatch.ElapsedMs());
+
+    if (FAILED(hr))
+        m_pageFailure = hr;
+    XV_RETURN(hr);
+}
+
+HRESULT CRestScan2::UseImagePipeLine(BYTE* buffer, DWORD bytesRequested, DWORD* bytesRead)
+{
+    XV_LOG_FUNCTION();
+    if (m_IP_DONEreached) {
+        std::memset(buffer, kWhite, bytesRequested);
+        *bytesRead = bytesRequested;
+        XV_LOG_INFO(1, L"CRestScan2::UseImagePipeLine = m_IP_DONEreached faking white data %d", bytesRequested);
+        return S_OK;
+    }
+
+    DWORD produced = 0;
+    if (const HRESULT hr = Decode(buffer, bytesRequested, produced); FAILED(hr)) {
+        Delete_pInBuffer();
+        XV_RETURN(hr);
+    }
+    if (m_IP_DONEreached) {
+        XV_LOG_INFO(1, L"CRestScan2::UseImagePipeLine m_IP_DONEreached at end of func");
+        m_ReadDone = false;
+        Delete_pInBuffer();
+    }
+    *bytesRead = produced;
+    XV_RETURN(produced < bytesRequested ? S_FALSE : S_OK);
+}
+
+// Runs the pipe until the buffer is full or the image has ended.
+HRESULT CRestScan2::Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
+{
+    const DWORD pieceSize = bytesRequested < kExpectedCompression ? bytesRequested : bytesRequested / kExpectedCompression;
+    while (produced < bytesRequested && !m_IP_DONEreached) {
+        const HRESULT read = m_ReadDone || m_pInBuffer ? S_OK : ReadPiece(pieceSize);
+        XV_RETURN_IF_FAILED(read);
+        if (m_bPCCancel) {
+            XV_LOG_INFO(1, L"%s: m_bPCCancel is true so set HR=E_SCAN_CANCELLED", L"CRestScan2::UseImagePipeLine");
+            StopJob();
+            return E_SCAN_CANCELLED;
+        }
+
+        const Status status = Convert(buffer, bytesRequested, produced);
+        HRESULT stopped = S_OK;
+        if (read == S_FALSE) {
+            XV_LOG_INFO(1, L"CRestScan2::HR == S_FALSE - done reading from device switch HR to S_OK");
+            m_ReadDone = true;
+            stopped = StopJob();
+        }
+        // A cancel explains data that the decoder cannot use.
+        XV_FAIL_IF(stopped == E_SCAN_CANCELLED, stopped, L"CRestScan2::UseImagePipeLine: the job was cancelled");
+        XV_FAIL_IF(status & (IP_ERROR | IP_INPUT_OVERRUN), E_FAIL,
+                   L"CRestScan2::UseImagePipeLine: ipConvert problem. %x returning E_FAIL", status);
+        XV_RETURN_IF_FAILED(stopped);
+    }
+    return S_OK;
+}
+
+// Waits for the page's next piece of data. S_FALSE when it is the last, which may be empty.
+HRESULT CRestScan2::ReadPiece(DWORD size)
+{
+    m_ulInBufferBytes = m_ulInBufferOffset = 0;
+    try {
+        m_pInBuffer = std::make_unique_for_overwrite<BYTE[]>(size);
+    } catch (const std::bad_alloc& error) {
+        XV_FAIL(E_FAIL, L"CRestScan2::Initialize -- failed to allocate m_pInBuffer, %S", error.what());
+    }
+
+    for (;;) {
+        const CStopwatch stopwatch;
+        const HRESULT hr = m_pIScanJob->ReadScan(m_pInBuffer.get(), size, m_ulInBufferBytes);
+        XV_LOG_INFO(2, L"CRestScan2::UseImagePipeLine: reading %lu bytes took %lu ms", m_ulInBufferBytes,
+                    stopwatch.ElapsedMs());
+        XV_FAIL_IF_FAILED(hr, L"CRestScan2::UseImagePipeLine: the job's ReadScan failed, hr = 0x%08X", hr);
+        if (hr != S_OK || m_ulInBufferBytes > 0 || m_bPCCancel)
+            return hr;
+        g_pKernelApi->Sleep(kNoDataPauseMs);
+    }
+}
+
+// One step of the pipe, which takes the absence of input as the end of the data.
+Status CRestScan2::Convert(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
+{
+    const DWORD available = m_ulInBufferBytes - m_ulInBufferOffset;
+    const BYTE* input = available > 0 ? m_pInBuffer.get() + m_ulInBufferOffset : nullptr;
+    DWORD inUsed = 0;
+    DWORD inNextPos = 0;
+    DWORD outUsed = 0;
+    DWORD outThisPos = 0;
+    const CStopwatch stopwatch;
+    const Status status = m_pImagePipe->ipConvert(available, input, &inUsed, &inNextPos, bytesRequested - produced,
+                                                  buffer + produced, &outUsed, &outThisPos);
+    XV_LOG_INFO(2, L"CRestScan2::UseImagePipeLine: converting %lu bytes took %lu ms", inUsed, stopwatch.ElapsedMs());
+    m_ulInBufferOffset += inUsed;
+    produced += outUsed;
+
+    if (status & IP_DONE) {
+        ImageTraits traits;
+        m_pImagePipe->ipGetImageTraits(nullptr, &traits);
+        XV_LOG_INFO(1, L"CRestScan2::UseImagePipeLine: the image is done, lNumRows = %ld", traits.lNumRows);
+        m_IP_DONEreached = true;
+    }
+    if (m_ulInBufferOffset == m_ulInBufferBytes)
+        Delete_pInBuffer();
+    return status;
+}
+
+HRESULT CRestScan2::StopJob()
+{
+    bool bFPCancel = false;
+    return m_pIScanJob->StopScan(bFPCancel, false);
+}
+
+bool CRestScan2::IsImageComplete()
+{
+    const CAutoCriticalSection lock(m_csCalls);
+    return m_pImagePipe && m_IP_DONEreached && SUCCEEDED(m_pageFailure);
+}
+
+HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
+{
+    XV_LOG_FUNCTION(L"keepDeviceJob=%d", keepDeviceJob);
+    const CAutoCriticalSection lock(m_csCalls);
+    DiscardPage();
+    if (!m_pIScanJob) {
+        XV_LOG_INFO(1, L"%s: m_pIScanJob == NULL.  No scan to stop.", xvFunctionName.data());
+        return S_OK;
+    }
+
+    const HRESULT hr = m_pIScanJob->StopScan(*bFPCancel, keepDeviceJob);
+    if (hr == E_SCAN_CANCELLED) {
+        XV_LOG_INFO(1, L"%s: FP cancel detected, report back if StartScan is called.", xvFunctionName.data());
+        m_bFPCancel = true;
+    }
+    if (!m_pIScanJob->IsADFScanJobInProgress())
+        SetCancel(false);
+    XV_RETURN(hr);
+}
+
+void CRestScan2::DiscardPage()
+{
+    Delete_pInBuffer();
+    CRestScan2::DeleteImagePipeLine();
+    m_ulInBufferBytes = m_ulInBufferOffset = 0;
+    m_bTransferring = false;
+    m_pageFailure = S_OK;
+}
+
+void CRestScan2::DeleteImagePipeLine()
+{
+    XV_LOG_FUNCTION();
+    const CAutoCriticalSection lock(m_csCalls);
+    if (!m_pImagePipe)
+        return;
+    XV_LOG_INFO(1, L"CRestScan2::DeleteImagePipeLine Delete Image Pipe");
+    m_pImagePipe.reset();
+}
+
+void CRestScan2::Delete_pInBuffer()
+{
+    if (!m_pInBuffer)
+        return;
+    m_pInBuffer.reset();
+    XV_LOG_INFO(2, L"CRestScan2::Delete_pInBuffer Delete m_pInBuffer");
+}
+
+} // namespace XVRestScan
