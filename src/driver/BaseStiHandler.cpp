@@ -50,7 +50,8 @@ bool HasInterruptPipe(const CHRESULT2& call, HANDLE device)
         return false;
 
     bool found = false;
-    for (const auto& pipe : std::span(configuration.PipeInfo, std::min<ULONG>(configuration.NumberOfPipes, MAX_NUM_PIPES))) {
+    for (const auto& pipe :
+         std::span(configuration.PipeInfo, std::min<ULONG>(configuration.NumberOfPipes, MAX_NUM_PIPES))) {
         if (const wchar_t* type = FindName(kPipeTypes, pipe.PipeType))
             call.TraceNamed(L"%s PipeType = %s", type);
         call.TraceNamed(L"%s Endpoint direction = %s", pipe.EndpointAddress & BULKIN_FLAG ? L"IN" : L"OUT");

@@ -50,8 +50,9 @@ constexpr ValueName kScanOptions[] = {
 };
 
 constexpr ValueName kGreyChannels[] = {
-    {GREY_CHANNEL_GREEN, L"GREEN "},      {GREY_CHANNEL_RED, L"| RED "},      {GREY_CHANNEL_BLUE, L"| BLUE "},
-    {GREY_CHANNEL_NTSC, L"| NTSC Grey "}, {GREY_CHANNEL_CCD, L"| Grey CCD "}, {GREY_CHANNEL_CCD_EMULATION, L"| Grey CCD Emulation"},
+    {GREY_CHANNEL_GREEN, L"GREEN "},    {GREY_CHANNEL_RED, L"| RED "},
+    {GREY_CHANNEL_BLUE, L"| BLUE "},    {GREY_CHANNEL_NTSC, L"| NTSC Grey "},
+    {GREY_CHANNEL_CCD, L"| Grey CCD "}, {GREY_CHANNEL_CCD_EMULATION, L"| Grey CCD Emulation"},
 };
 
 constexpr ValueName kAdfOptions[] = {
@@ -72,18 +73,25 @@ constexpr ValueName kAdfOptions[] = {
     {T_ADF_MPD_IGNORE_BOTTOM, L"| T_ADF_MPD_IGNORE_BOTTOM (MultiPick Detect ignores bottom 1/3 of page) "},
     {T_ADF_ELP_MODE, L"| T_ADF_ELP_MODE (scan extra long pages at normal speed) "},
     {T_ADF_ELP_MODE_SLOW, L"| T_ADF_ELP_MODE_SLOW (scan extra long pages at slower 600dpi speed) "},
-    {T_ADF_MPD_IGNORE_LENGTH, L"| T_ADF_MPD_IGNORE_LENGTH (ignore custom length (must specify value with call to SetADFOptionValue() ))"},
+    {T_ADF_MPD_IGNORE_LENGTH,
+     L"| T_ADF_MPD_IGNORE_LENGTH (ignore custom length (must specify value with call to SetADFOptionValue() ))"},
 };
 
 constexpr ValueName kPixelOrders[] = {
-    {RGB, L"RGB"}, {BGR, L"BGR"}, {RGBABC, L"RGBABC"}, {BGRABC, L"BGRABC"}, {RGB_CYBORG, L"RGB_CYBORG"}, {BGR_CYBORG, L"BGR_CYBORG"},
+    {RGB, L"RGB"},
+    {BGR, L"BGR"},
+    {RGBABC, L"RGBABC"},
+    {BGRABC, L"BGRABC"},
+    {RGB_CYBORG, L"RGB_CYBORG"},
+    {BGR_CYBORG, L"BGR_CYBORG"},
 };
 
 constexpr ValueName kAdfTypes[] = {{T_ADF_TYPE_FLATBED, L"Platen/Flatbed"}, {T_ADF_TYPE_SCROLL_FED, L"Scroll Fed"}};
 
 constexpr ValueName kToggleTypes[] = {{T_STATE_CHANGEABLE, L"T_STATE_CHANGEABLE "}, {T_SW_CONTROL, L"| T_SW_CONTROL"}};
 
-constexpr ValueName kFillColors[] = {{T_FILL_BLACK, L"BLACK "}, {T_FILL_WHITE, L"| WHITE "}, {T_FILL_PAGE_COLOR, L"| PAGE COLOR"}};
+constexpr ValueName kFillColors[] = {
+    {T_FILL_BLACK, L"BLACK "}, {T_FILL_WHITE, L"| WHITE "}, {T_FILL_PAGE_COLOR, L"| PAGE COLOR"}};
 
 constexpr ValueName kCropTypes[] = {{T_CROP_PAGE, L"Page Crop "}, {T_CROP_CONTENT, L"| Content Crop"}};
 
@@ -385,9 +393,12 @@ void CLog2::DumpCompressionCapabilities(const COMPRESSION_CAPABILITIES& caps, DW
             line.Line(L"None");
         else
             line.Line(caps.wMaxHWCompressionResolution);
-        DumpExcludedCompression(line, L"Compression methods not supported for Color Scan = ", caps.dwExcludeColorCompressionTypes);
-        DumpExcludedCompression(line, L"Compression methods not supported for Greyscale scan = ", caps.dwExcludeGreyscaleCompressionTypes);
-        DumpExcludedCompression(line, L"Compression methods not supported for B/W scan = ", caps.dwExcludeBWCompressionTypes);
+        DumpExcludedCompression(line, L"Compression methods not supported for Color Scan = ",
+                                caps.dwExcludeColorCompressionTypes);
+        DumpExcludedCompression(line, L"Compression methods not supported for Greyscale scan = ",
+                                caps.dwExcludeGreyscaleCompressionTypes);
+        DumpExcludedCompression(line, L"Compression methods not supported for B/W scan = ",
+                                caps.dwExcludeBWCompressionTypes);
     });
 }
 

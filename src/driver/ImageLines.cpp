@@ -41,7 +41,8 @@ void MirrorBits(std::span<BYTE> line, size_t pixels)
     std::ranges::reverse(bytes);
     // Mirrored, the padding stands at the front, and is shifted out there.
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned following = i + 1 < bytes.size() ? kMirroredBytes[bytes[i + 1]] >> (CHAR_BIT - padding) : paddingBits;
+        const unsigned following =
+            i + 1 < bytes.size() ? kMirroredBytes[bytes[i + 1]] >> (CHAR_BIT - padding) : paddingBits;
         bytes[i] = static_cast<BYTE>(kMirroredBytes[bytes[i]] << padding | following);
     }
 }

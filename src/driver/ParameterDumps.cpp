@@ -8,18 +8,15 @@ namespace {
 constexpr double kGammaScale = 1000.0;
 
 constexpr ValueName kPlainScanModes[] = {
-    {COLOR, L"COLOR"}, {GREYSCALE, L"GREYSCALE"}, {BW, L"BW"}, {COLOR_S3L, L"COLOR_S3L"}, {COLOR_S3L_RAW, L"COLOR_S3L_RAW"},
+    {COLOR, L"COLOR"},         {GREYSCALE, L"GREYSCALE"},         {BW, L"BW"},
+    {COLOR_S3L, L"COLOR_S3L"}, {COLOR_S3L_RAW, L"COLOR_S3L_RAW"},
 };
 
 constexpr ValueName kColorMappings[] = {
-    {T_CB, L"T_CB: Color->Color, NonColor->B/W)"},
-    {T_CH, L"T_CH: Color->Color, NonColor->Halftone)"},
-    {T_GB, L"T_GB: Color->Greyscale, NonColor->B/W)"},
-    {T_GH, L"T_GH: Color->Greyscale, NonColor->Halftone)"},
-    {T_GG, L"T_GG: Color->Greyscale, NonColor->Greyscale)"},
-    {T_CG, L"T_CG: Color->Color, NonColor->Greyscale)"},
-    {T_CC, L"T_CC: Color->Color, NonColor->Color)"},
-    {T_HB, L"T_HB: Color->Halftone, NonColor->B/W)"},
+    {T_CB, L"T_CB: Color->Color, NonColor->B/W)"},           {T_CH, L"T_CH: Color->Color, NonColor->Halftone)"},
+    {T_GB, L"T_GB: Color->Greyscale, NonColor->B/W)"},       {T_GH, L"T_GH: Color->Greyscale, NonColor->Halftone)"},
+    {T_GG, L"T_GG: Color->Greyscale, NonColor->Greyscale)"}, {T_CG, L"T_CG: Color->Color, NonColor->Greyscale)"},
+    {T_CC, L"T_CC: Color->Color, NonColor->Color)"},         {T_HB, L"T_HB: Color->Halftone, NonColor->B/W)"},
 };
 
 constexpr ValueName kColorGreyBinaryMappings[] = {
@@ -63,14 +60,17 @@ constexpr ValueName kContentTypes[] = {
 constexpr ValueName kCropTypes[] = {{T_CROP_PAGE, L"Page Crop"}, {T_CROP_CONTENT, L"Content Crop"}};
 
 constexpr ValueName kLanguages[] = {
-    {1, L"Latin"}, {2, L"Greek"}, {3, L"Russian"}, {4, L"Japanese"}, {5, L"Simp Chinese"}, {6, L"Korean"}, {7, L"Trad Chinese"},
+    {1, L"Latin"},        {2, L"Greek"},  {3, L"Russian"},      {4, L"Japanese"},
+    {5, L"Simp Chinese"}, {6, L"Korean"}, {7, L"Trad Chinese"},
 };
 
-constexpr ValueName kFillColors[] = {{T_FILL_BLACK, L"Black"}, {T_FILL_WHITE, L"White"}, {T_FILL_PAGE_COLOR, L"Page Color"}};
+constexpr ValueName kFillColors[] = {
+    {T_FILL_BLACK, L"Black"}, {T_FILL_WHITE, L"White"}, {T_FILL_PAGE_COLOR, L"Page Color"}};
 
 constexpr ValueName kGreyChannels[] = {
-    {GREY_CHANNEL_RED, L"RED "},   {GREY_CHANNEL_GREEN, L"GREEN"},   {GREY_CHANNEL_BLUE, L"BLUE "},
-    {GREY_CHANNEL_NTSC, L"NTSC "}, {GREY_CHANNEL_CCD, L"Grey CCD "}, {GREY_CHANNEL_CCD_EMULATION, L"Grey CCD Emulation"},
+    {GREY_CHANNEL_RED, L"RED "},      {GREY_CHANNEL_GREEN, L"GREEN"},
+    {GREY_CHANNEL_BLUE, L"BLUE "},    {GREY_CHANNEL_NTSC, L"NTSC "},
+    {GREY_CHANNEL_CCD, L"Grey CCD "}, {GREY_CHANNEL_CCD_EMULATION, L"Grey CCD Emulation"},
 };
 
 constexpr ValueName kScanMethods[] = {
@@ -103,7 +103,8 @@ void DumpScanMode(CTraceLine& line, const SCANNER_PARAMETERS& p)
         line << L"ACD_COLOR (ACD sensitivity = " << p.byACDsensitivity;
         DumpMapping(line, kColorMappings, p.byACDmapping);
     } else if (p.dwScanMode == ACD_CGB) {
-        line << L"ACD_CGB (ACD sensitivity = " << p.byACDsensitivity << L", ACD sensitivity BW = " << p.byACDsensitivityBW;
+        line << L"ACD_CGB (ACD sensitivity = " << p.byACDsensitivity << L", ACD sensitivity BW = "
+             << p.byACDsensitivityBW;
         DumpMapping(line, kColorGreyBinaryMappings, p.byACDmapping);
     } else
         line.Line(Named{kPlainScanModes, p.dwScanMode});
@@ -165,14 +166,16 @@ void DumpSelectedOptions(CTraceLine& line, const SCANNER_PARAMETERS& p)
         DumpToneMap(line, p.tonemap);
     entry(T_NOISE_REMOVAL, L"   T_NOISE_REMOVAL (byNoizeRemovalLevel = ", p.byNoiseRemovalLevel, L")");
     entry(T_SHARPSMOOTH, L"   T_SHARPSMOOTH (cSharpSmoothLevel = ", p.cSharpSmoothLevel, L")");
-    entry(T_CONTENT_TYPE, L"   T_CONTENT_TYPE (byContentType = ", NamedOrDecimal(kContentTypes, p.byContentType, L"unknown type "));
+    entry(T_CONTENT_TYPE, L"   T_CONTENT_TYPE (byContentType = ",
+          NamedOrDecimal(kContentTypes, p.byContentType, L"unknown type "));
     entry(T_PAGECOORDINATES, L"   T_PAGECOORDINATES");
     entry(T_DESCREEN, L"   T_DESCREEN");
     entry(T_BLANK_PAGE_DETECT, L"   T_BLANK_PAGE_DETECT (byBlankPageSensitivity = ", p.byBlankPageSensitivity, L")");
     entry(T_BW_DITHER_BAYER, L"   T_BW_DITHER_BAYER");
     entry(T_BW_DITHER_ERROR_DIFFUSION, L"   T_BW_DITHER_ERROR_DIFFUSION");
     entry(T_AUTO_DESKEW, L"   T_AUTO_DESKEW");
-    entry(T_AUTO_CROP, L"   T_AUTO_CROP (Auto Crop Type = ", NamedOrDecimal(kCropTypes, p.byAutoCropType, L"unknown type "));
+    entry(T_AUTO_CROP, L"   T_AUTO_CROP (Auto Crop Type = ",
+          NamedOrDecimal(kCropTypes, p.byAutoCropType, L"unknown type "));
     if (options & T_AUTO_ORIENTATION)
         DumpAutoOrientation(line, p);
     entry(T_BW_THRESHOLD_AUTO, L"   T_BW_THRESHOLD_AUTO");

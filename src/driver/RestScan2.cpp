@@ -94,7 +94,8 @@ HRESULT CRestScan2::CreateScanService(DisposablePtr<IScanService>& service)
 
     CProgressAggregator progress(nullptr, 1);
     DisposablePtr<IServiceModelBase> access;
-    XV_FAIL_IF_FAILED(m_pIServiceModelFactory->CreateServiceAccess(eServiceType_Scan, XVDeviceManager::FunctionType::Scan,
+    XV_FAIL_IF_FAILED(m_pIServiceModelFactory->CreateServiceAccess(eServiceType_Scan,
+                                                                   XVDeviceManager::FunctionType_Scan,
                                                                    _wstrFriendlyName, &progress, access.put(), false),
                       L"CRestScan2::InitDeviceModel: m_pIServiceModelFactory->CreateServiceAccess HR = 0x%08X  "
                       L"(E_SM_DEVICENOTFOUND = 0x%08X) ",

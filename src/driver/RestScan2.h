@@ -41,8 +41,8 @@ public:
     void Lock() override;
     void Unlock() override;
 
-    // Lets a thread that is not scanning talk to the device, in turn with the session's other calls. E_SCAN_BUSY while a
-    // page is coming in, since the two would share one channel.
+    // Lets a thread that is not scanning talk to the device, in turn with the session's other calls. E_SCAN_BUSY while
+    // a page is coming in, since the two would share one channel.
     HRESULT RunBetweenPages(const std::function<HRESULT()>& exchange);
 
     // RestScan2Queries.cpp

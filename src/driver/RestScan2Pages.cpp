@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-XV_LOG_SOURCE_FILE(QZScanVorelMiniDvr);
+XV_LOG_SOURCE_FILE_AS(QZScanVorelMiniDvr, "RestScan2.cpp");
 
 using namespace XVDeviceModel;
 using namespace XVImagePipeline;
@@ -204,7 +204,8 @@ HRESULT CRestScan2::UseImagePipeLine(BYTE* buffer, DWORD bytesRequested, DWORD* 
 // Runs the pipe until the buffer is full or the image has ended.
 HRESULT CRestScan2::Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
 {
-    const DWORD pieceSize = bytesRequested < kExpectedCompression ? bytesRequested : bytesRequested / kExpectedCompression;
+    const DWORD pieceSize =
+        bytesRequested < kExpectedCompression ? bytesRequested : bytesRequested / kExpectedCompression;
     while (produced < bytesRequested && !m_IP_DONEreached) {
         const HRESULT read = m_ReadDone || m_pInBuffer ? S_OK : ReadPiece(pieceSize);
         XV_RETURN_IF_FAILED(read);

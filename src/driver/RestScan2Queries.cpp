@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-XV_LOG_SOURCE_FILE(QZScanVorelMiniDvr);
+XV_LOG_SOURCE_FILE_AS(QZScanVorelMiniDvr, "RestScan2.cpp");
 
 using namespace XVDeviceModel;
 using XVWinApi::ScopeExit;

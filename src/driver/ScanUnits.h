@@ -16,6 +16,7 @@ constexpr uint64_t UnitsToPixels(DWORD units, DWORD resolution)
 // The lines of a feeder page. Unlike every other size, this one is rounded to the nearest.
 constexpr DWORD FeederPageLines(const SCANNER_PARAMETERS& parameters)
 {
-    const uint64_t lines = (uint64_t{parameters.dwLength} * parameters.wYResolution + kUnitsPerInch / 2) / kUnitsPerInch;
+    const uint64_t lines =
+        (uint64_t{parameters.dwLength} * parameters.wYResolution + kUnitsPerInch / 2) / kUnitsPerInch;
     return static_cast<DWORD>(std::min<uint64_t>(lines, MAXDWORD));
 }

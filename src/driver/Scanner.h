@@ -10,7 +10,10 @@ public:
     // With an outer object the new one is aggregated, and only IUnknown may be asked for.
     static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) noexcept;
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return m_controller->QueryInterface(iid, object); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        return m_controller->QueryInterface(iid, object);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return m_controller->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return m_controller->Release(); }
 

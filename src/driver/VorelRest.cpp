@@ -50,7 +50,8 @@ void CVorelRestScanner::MapHResultToScannerError(HRESULT hr, DWORD* pdwErrorCode
     const bool known = mapping != std::end(kErrorMappings);
     *pdwErrorCode = known ? mapping->errorCode : TERR_UNKNOWN;
     if (m_pLog)
-        m_pLog->LogFormat(known ? mapping->traceLine : L"Unexpected error 0x%08x received, mapping to TERR_UNKNOWN", hr);
+        m_pLog->LogFormat(known ? mapping->traceLine : L"Unexpected error 0x%08x received, mapping to TERR_UNKNOWN",
+                          hr);
 }
 
 STDMETHODIMP CVorelRestScanner::GetLampStatus(DWORD hSession, BYTE* pbLampOn, DWORD* pdwErrorCode)
@@ -88,7 +89,8 @@ STDMETHODIMP CVorelRestScanner::ResetScanner(DWORD hSession, DWORD* pdwErrorCode
     return Checked(call, [&] { return DoNothing(call); });
 }
 
-STDMETHODIMP CVorelRestScanner::SetGammaTable(DWORD hSession, DWORD /*uSz*/, BYTE* pbyRed, BYTE* pbyGreen, BYTE* pbyBlue, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::SetGammaTable(DWORD hSession, DWORD /*uSz*/, BYTE* pbyRed, BYTE* pbyGreen,
+                                              BYTE* pbyBlue, DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::SetGammaTable", hSession, pdwErrorCode);
     if (!pbyRed || !pbyGreen || !pbyBlue)

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <span>
 
-// The driver core: every method of the scanner's interfaces but those of IUnknown. Any thread may call. The methods that
-// need the scanner locked take turns, except SendAppEvent, which must reach a call in progress.
+// The driver core: every method of the scanner's interfaces but those of IUnknown. Any thread may call. The methods
+// that need the scanner locked take turns, except SendAppEvent, which must reach a call in progress.
 //
-// Locks are taken in this order: the process's lock on opening and closing, m_csCalls, those of the still-image handler,
-// those of the scan session, the session table's, a scanner lock's, the trace's.
+// Locks are taken in this order: the process's lock on opening and closing, m_csCalls, those of the still-image
+// handler, those of the scan session, the session table's, a scanner lock's, the trace's.
 class CVorelRestScanner : public IScanner,
                           public IADF3,
                           public IResCCD,
@@ -29,22 +29,29 @@ public:
     virtual ~CVorelRestScanner() = default;
 
     // VorelRestSessions.cpp
-    STDMETHODIMP OpenScannerSession(LPWSTR pszDevName, DWORD dwDevIOType, DWORD* phSession, DWORD* pdwErrorCode) override;
+    STDMETHODIMP OpenScannerSession(LPWSTR pszDevName, DWORD dwDevIOType, DWORD* phSession,
+                                    DWORD* pdwErrorCode) override;
     STDMETHODIMP CloseScannerSession(DWORD hSession, DWORD* pdwErrorCode) override;
     STDMETHODIMP LockScanner(DWORD hSession, WORD wLockType, DWORD dwTimeout, DWORD* pdwErrorCode) override;
     STDMETHODIMP UnlockScanner(DWORD hSession, DWORD* pdwErrorCode) override;
 
     // VorelRestCapabilities.cpp
-    STDMETHODIMP GetScannerCapabilities(DWORD hSession, SCANNER_CAPABILITIES* pScannerCapabilities, DWORD* pdwErrorCode) override;
+    STDMETHODIMP GetScannerCapabilities(DWORD hSession, SCANNER_CAPABILITIES* pScannerCapabilities,
+                                        DWORD* pdwErrorCode) override;
     STDMETHODIMP GetADFCapabilities(DWORD hSession, ADF_CAPABILITIES* pADFCapabilities, DWORD* pdwErrorCode) override;
-    STDMETHODIMP GetADF2Capabilities(DWORD hSession, ADF2_CAPABILITIES* pADF2Capabilities, DWORD* pdwErrorCode) override;
-    STDMETHODIMP GetADF3Capabilities(DWORD hSession, ADF3_CAPABILITIES* pADF3Capabilities, DWORD* pdwErrorCode) override;
-    STDMETHODIMP GetResCCDCapabilities(DWORD hSession, WORD wScanMethod, RESCCD_CAPABILITIES* pResCCDcaps, DWORD* pdwErrorCode) override;
-    STDMETHODIMP GetCompressionCapabilities(DWORD hSession, COMPRESSION_CAPABILITIES* pCompressionCapabilities, DWORD* pdwErrorCode) override;
+    STDMETHODIMP GetADF2Capabilities(DWORD hSession, ADF2_CAPABILITIES* pADF2Capabilities,
+                                     DWORD* pdwErrorCode) override;
+    STDMETHODIMP GetADF3Capabilities(DWORD hSession, ADF3_CAPABILITIES* pADF3Capabilities,
+                                     DWORD* pdwErrorCode) override;
+    STDMETHODIMP GetResCCDCapabilities(DWORD hSession, WORD wScanMethod, RESCCD_CAPABILITIES* pResCCDcaps,
+                                       DWORD* pdwErrorCode) override;
+    STDMETHODIMP GetCompressionCapabilities(DWORD hSession, COMPRESSION_CAPABILITIES* pCompressionCapabilities,
+                                            DWORD* pdwErrorCode) override;
     STDMETHODIMP GetEventCapabilities(DWORD dwSession, EVENT_CAPABILITIES* pEventCaps, DWORD* pdwErrorCode) override;
 
     // VorelRestParameters.cpp
-    STDMETHODIMP GetBufferInfo(DWORD hSession, SCANNER_PARAMETERS* pScanParam, BUFFER_INFO* pBufferInfo, DWORD* pdwdErrorCode) override;
+    STDMETHODIMP GetBufferInfo(DWORD hSession, SCANNER_PARAMETERS* pScanParam, BUFFER_INFO* pBufferInfo,
+                               DWORD* pdwdErrorCode) override;
     STDMETHODIMP SetScannerParameters(DWORD hSession, SCANNER_PARAMETERS* pScanParam, DWORD* pdwErrorCode) override;
     STDMETHODIMP SetCompressionType(DWORD hSession, DWORD dwType, DWORD* pdwErrorCode) override;
     STDMETHODIMP SetCompressionLongevity(DWORD hSession, DWORD dwLongevity, DWORD* pdwErrorCode) override;
@@ -53,7 +60,8 @@ public:
     // VorelRestScanning.cpp
     STDMETHODIMP StartScan(DWORD hSession, DWORD* pdwErrorCode) override;
     STDMETHODIMP ReadScan(DWORD hSession, BYTE* pbyBuffer, DWORD dwBytes, DWORD* pdwErrorCode) override;
-    STDMETHODIMP ReadScanEx(DWORD hSession, BYTE* pbyBuffer, DWORD dwBytes, DWORD* pdwBytesRead, DWORD* pdwErrorCode) override;
+    STDMETHODIMP ReadScanEx(DWORD hSession, BYTE* pbyBuffer, DWORD dwBytes, DWORD* pdwBytesRead,
+                            DWORD* pdwErrorCode) override;
     STDMETHODIMP StopScan(DWORD hSession, DWORD* pdwErrorCode) override;
 
     // VorelRestFeeder.cpp
@@ -67,9 +75,11 @@ public:
     STDMETHODIMP GetHWPropString(DWORD hSession, LPWSTR pszTagString, LPWSTR* ppszString, DWORD* pdwErrorCode) override;
     STDMETHODIMP GetHWPropValue(DWORD hSession, LPWSTR pszTagString, DWORD* pdwValue, DWORD* pdwErrorCode) override;
     STDMETHODIMP SendAppEvent(DWORD dwSession, VOREL_EVENT event, DWORD* pdwErrorCode) override;
-    STDMETHODIMP SubscribeDriverEvents(DWORD dwSession, IEventCallback* pIEvent, VOREL_EVENT events, DWORD* pdwErrorCode) override;
+    STDMETHODIMP SubscribeDriverEvents(DWORD dwSession, IEventCallback* pIEvent, VOREL_EVENT events,
+                                       DWORD* pdwErrorCode) override;
     STDMETHODIMP UnsubscribeDriverEvents(DWORD dwSession, VOREL_EVENT events, DWORD* pdwErrorCode) override;
-    STDMETHODIMP StiInitialize(LPWSTR pszDevName, DWORD dwDevIOType, DWORD dwStiCapabilities, void* hParametersKey, DWORD* pdwErrorCode) override;
+    STDMETHODIMP StiInitialize(LPWSTR pszDevName, DWORD dwDevIOType, DWORD dwStiCapabilities, void* hParametersKey,
+                               DWORD* pdwErrorCode) override;
     STDMETHODIMP GetNumStiEvents(DWORD* pdwNumEvents) override;
     STDMETHODIMP GetStiEventInfo(DWORD dwEventIndex, STI_EVENT_INFO* pEventInfo) override;
     STDMETHODIMP SetStiEventHandle(void* hEvent) override;
@@ -83,7 +93,8 @@ public:
     STDMETHODIMP LampOff(DWORD hSession, DWORD* pdwErrorCode) override;
     STDMETHODIMP InitializeScanner(DWORD hSession, DWORD* pdwErrorCode) override;
     STDMETHODIMP ResetScanner(DWORD hSession, DWORD* pdwErrorCode) override;
-    STDMETHODIMP SetGammaTable(DWORD hSession, DWORD uSz, BYTE* pbyRed, BYTE* pbyGreen, BYTE* pbyBlue, DWORD* pdwErrorCode) override;
+    STDMETHODIMP SetGammaTable(DWORD hSession, DWORD uSz, BYTE* pbyRed, BYTE* pbyGreen, BYTE* pbyBlue,
+                               DWORD* pdwErrorCode) override;
     STDMETHODIMP GetLampInstantWarmupState(DWORD hSession, BYTE* pbyState, DWORD* pdwErrorCode) override;
     STDMETHODIMP SetLampInstantWarmupState(DWORD hSession, BYTE byState, DWORD* pdwErrorCode) override;
     STDMETHODIMP ADFPaperFeed(DWORD hSession, DWORD* pdwErrorCode) override;

@@ -120,7 +120,8 @@ HRESULT DescribePlaten(XVRestScan::IRestScan2& restScan, IScanCapabilities& devi
 }
 
 // A device need not list a capacity or options, so the colour entries decide the result.
-HRESULT DescribeFeeder(XVRestScan::IRestScan2& restScan, IScanCapabilities& device, const Extents& inches, ADF_INFO& info)
+HRESULT DescribeFeeder(XVRestScan::IRestScan2& restScan, IScanCapabilities& device, const Extents& inches,
+                       ADF_INFO& info)
 {
     DWORD maxX = 0;
     DWORD maxY = 0;
@@ -143,7 +144,8 @@ HRESULT DescribeFeeder(XVRestScan::IRestScan2& restScan, IScanCapabilities& devi
 
     info.byHasADF = TRUE;
     info.byADFCanDetectEndOfPage = TRUE;
-    info.dwADFOptionsSupported = T_ADF_MULTIPAGE_FLOW | (singlePage ? T_ADF_SINGLEPAGE_FLOW : 0) | (duplex ? T_ADF_DUPLEX : 0);
+    info.dwADFOptionsSupported =
+        T_ADF_MULTIPAGE_FLOW | (singlePage ? T_ADF_SINGLEPAGE_FLOW : 0) | (duplex ? T_ADF_DUPLEX : 0);
     info.wOpticalResolution = info.wMaximumXResolution = static_cast<WORD>(maxX);
     info.wMaximumYResolution = static_cast<WORD>(maxY);
     info.wMinimumResolution = static_cast<WORD>(minimum);
@@ -260,7 +262,8 @@ HRESULT DescribeJpeg(XVRestScan::IRestScan2& restScan, COMPRESSION_CAPABILITIES&
 
 } // namespace
 
-STDMETHODIMP CVorelRestScanner::GetScannerCapabilities(DWORD hSession, SCANNER_CAPABILITIES* pScannerCapabilities, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetScannerCapabilities(DWORD hSession, SCANNER_CAPABILITIES* pScannerCapabilities,
+                                                       DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetScannerCapabilities", hSession, pdwErrorCode);
     return Query(call, pScannerCapabilities, [&](SessionState& state) {
@@ -331,7 +334,8 @@ HRESULT CVorelRestScanner::GatherAdfInfo(const CHRESULT2& call, ADF_INFO& info)
     return DescribeFeeder(*m_pRestScan, *device, inches, info);
 }
 
-STDMETHODIMP CVorelRestScanner::GetADFCapabilities(DWORD hSession, ADF_CAPABILITIES* pADFCapabilities, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetADFCapabilities(DWORD hSession, ADF_CAPABILITIES* pADFCapabilities,
+                                                   DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetADFCapabilities", hSession, pdwErrorCode);
     return Query(call, pADFCapabilities, [&](const SessionState& state) {
@@ -345,7 +349,8 @@ STDMETHODIMP CVorelRestScanner::GetADFCapabilities(DWORD hSession, ADF_CAPABILIT
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetADF2Capabilities(DWORD hSession, ADF2_CAPABILITIES* pADF2Capabilities, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetADF2Capabilities(DWORD hSession, ADF2_CAPABILITIES* pADF2Capabilities,
+                                                    DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetADF2Capabilities", hSession, pdwErrorCode);
     return Query(call, pADF2Capabilities, [&](const SessionState& state) {
@@ -360,7 +365,8 @@ STDMETHODIMP CVorelRestScanner::GetADF2Capabilities(DWORD hSession, ADF2_CAPABIL
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetADF3Capabilities(DWORD hSession, ADF3_CAPABILITIES* pADF3Capabilities, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetADF3Capabilities(DWORD hSession, ADF3_CAPABILITIES* pADF3Capabilities,
+                                                    DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetADF3Capabilities", hSession, pdwErrorCode);
     return Query(call, pADF3Capabilities, [&](const SessionState& state) {
@@ -372,7 +378,8 @@ STDMETHODIMP CVorelRestScanner::GetADF3Capabilities(DWORD hSession, ADF3_CAPABIL
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetResCCDCapabilities(DWORD hSession, WORD wScanMethod, RESCCD_CAPABILITIES* pResCCDcaps, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetResCCDCapabilities(DWORD hSession, WORD wScanMethod,
+                                                      RESCCD_CAPABILITIES* pResCCDcaps, DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetResCCDCapabilities", hSession, pdwErrorCode);
     return Query(call, pResCCDcaps, [&](const SessionState& state) {
@@ -396,7 +403,9 @@ STDMETHODIMP CVorelRestScanner::GetResCCDCapabilities(DWORD hSession, WORD wScan
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetCompressionCapabilities(DWORD hSession, COMPRESSION_CAPABILITIES* pCompressionCapabilities, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetCompressionCapabilities(DWORD hSession,
+                                                           COMPRESSION_CAPABILITIES* pCompressionCapabilities,
+                                                           DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetCompressionCapabilities", hSession, pdwErrorCode);
     return Query(call, pCompressionCapabilities, [&](SessionState& state) {
@@ -413,7 +422,8 @@ STDMETHODIMP CVorelRestScanner::GetCompressionCapabilities(DWORD hSession, COMPR
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetEventCapabilities(DWORD dwSession, EVENT_CAPABILITIES* pEventCaps, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetEventCapabilities(DWORD dwSession, EVENT_CAPABILITIES* pEventCaps,
+                                                     DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetEventCapabilities", dwSession, pdwErrorCode);
     return Query(call, pEventCaps, [&](SessionState&) {

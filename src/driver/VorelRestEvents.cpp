@@ -99,7 +99,8 @@ HRESULT CVorelRestScanner::GetFlowState(DWORD& flowState)
     return hr;
 }
 
-STDMETHODIMP CVorelRestScanner::GetHWPropString(DWORD hSession, LPWSTR pszTagString, LPWSTR* ppszString, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetHWPropString(DWORD hSession, LPWSTR pszTagString, LPWSTR* ppszString,
+                                                DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetHWPropString", hSession, pdwErrorCode);
     return Query(call, ppszString, [&](SessionState&) {
@@ -127,7 +128,8 @@ STDMETHODIMP CVorelRestScanner::GetHWPropString(DWORD hSession, LPWSTR pszTagStr
     });
 }
 
-STDMETHODIMP CVorelRestScanner::GetHWPropValue(DWORD hSession, LPWSTR pszTagString, DWORD* pdwValue, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::GetHWPropValue(DWORD hSession, LPWSTR pszTagString, DWORD* pdwValue,
+                                               DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetHWPropValue", hSession, pdwErrorCode);
     return Query(call, pdwValue, [&](SessionState&) {
@@ -166,7 +168,8 @@ STDMETHODIMP CVorelRestScanner::SendAppEvent(DWORD dwSession, VOREL_EVENT event,
     });
 }
 
-STDMETHODIMP CVorelRestScanner::SubscribeDriverEvents(DWORD dwSession, IEventCallback* pIEvent, VOREL_EVENT events, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::SubscribeDriverEvents(DWORD dwSession, IEventCallback* pIEvent, VOREL_EVENT events,
+                                                      DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::SubscribeDriverEvents", dwSession, pdwErrorCode);
     return Locked(call, [&](SessionState& state) {
@@ -186,7 +189,8 @@ STDMETHODIMP CVorelRestScanner::UnsubscribeDriverEvents(DWORD dwSession, VOREL_E
     });
 }
 
-STDMETHODIMP CVorelRestScanner::StiInitialize(LPWSTR /*pszDevName*/, DWORD dwDevIOType, DWORD dwStiCapabilities, void* hParametersKey, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::StiInitialize(LPWSTR /*pszDevName*/, DWORD dwDevIOType, DWORD dwStiCapabilities,
+                                              void* hParametersKey, DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::StiInitialize", 0, pdwErrorCode);
     return Checked(call, [&] {
@@ -211,8 +215,10 @@ STDMETHODIMP CVorelRestScanner::StiInitialize(LPWSTR /*pszDevName*/, DWORD dwDev
             *pdwErrorCode = TERR_INVALID_PARAMETER;
             return hr;
         } else {
-            hr = m_pStiHandler->StiInitialize(m_wstrCreateFileName.c_str(), dwDevIOType, dwStiCapabilities, key, pdwErrorCode);
-            call.Trace(L"result of StiInitialize(USBPort=%s) hr=0x%08X pdwErrorCode=%d", m_wstrCreateFileName, hr, *pdwErrorCode);
+            hr = m_pStiHandler->StiInitialize(m_wstrCreateFileName.c_str(), dwDevIOType, dwStiCapabilities, key,
+                                              pdwErrorCode);
+            call.Trace(L"result of StiInitialize(USBPort=%s) hr=0x%08X pdwErrorCode=%d", m_wstrCreateFileName, hr,
+                       *pdwErrorCode);
         }
         call.TraceNamed(L"%s: Finished hr=0x%08X", hr);
         return hr;
@@ -231,30 +237,36 @@ HRESULT CVorelRestScanner::ForwardToStiHandler(const wchar_t* name, Forward forw
 
 STDMETHODIMP CVorelRestScanner::GetNumStiEvents(DWORD* pdwNumEvents)
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::GetNumStiEvents", [&] { return m_pStiHandler->GetNumStiEvents(pdwNumEvents); });
+    return ForwardToStiHandler(L"CVorelRestScanner::GetNumStiEvents",
+                               [&] { return m_pStiHandler->GetNumStiEvents(pdwNumEvents); });
 }
 
 STDMETHODIMP CVorelRestScanner::GetStiEventInfo(DWORD dwEventIndex, STI_EVENT_INFO* pEventInfo)
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::GetStiEventInfo", [&] { return m_pStiHandler->GetStiEventInfo(dwEventIndex, pEventInfo); });
+    return ForwardToStiHandler(L"CVorelRestScanner::GetStiEventInfo",
+                               [&] { return m_pStiHandler->GetStiEventInfo(dwEventIndex, pEventInfo); });
 }
 
 STDMETHODIMP CVorelRestScanner::SetStiEventHandle(void* hEvent)
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::SetStiEventHandle", [&] { return m_pStiHandler->SetStiEventHandle(hEvent); });
+    return ForwardToStiHandler(L"CVorelRestScanner::SetStiEventHandle",
+                               [&] { return m_pStiHandler->SetStiEventHandle(hEvent); });
 }
 
 STDMETHODIMP CVorelRestScanner::GetStiEventGuid(GUID* pEventGUID)
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::GetStiEventGuid", [&] { return m_pStiHandler->GetStiEventGuid(pEventGUID); });
+    return ForwardToStiHandler(L"CVorelRestScanner::GetStiEventGuid",
+                               [&] { return m_pStiHandler->GetStiEventGuid(pEventGUID); });
 }
 
 STDMETHODIMP CVorelRestScanner::EnableStiEventMonitoring()
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::EnableStiEventMonitoring", [&] { return m_pStiHandler->EnableStiEventMonitoring(); });
+    return ForwardToStiHandler(L"CVorelRestScanner::EnableStiEventMonitoring",
+                               [&] { return m_pStiHandler->EnableStiEventMonitoring(); });
 }
 
 STDMETHODIMP CVorelRestScanner::DisableStiEventMonitoring(LONG IsDeviceDisconnected)
 {
-    return ForwardToStiHandler(L"CVorelRestScanner::DisableStiEventMonitoring", [&] { return m_pStiHandler->DisableStiEventMonitoring(IsDeviceDisconnected); });
+    return ForwardToStiHandler(L"CVorelRestScanner::DisableStiEventMonitoring",
+                               [&] { return m_pStiHandler->DisableStiEventMonitoring(IsDeviceDisconnected); });
 }

@@ -78,7 +78,8 @@ STDMETHODIMP CVorelRestScanner::ADF2PaperFeed(DWORD hSession, DWORD* pdwLength, 
     return Locked(call, [&](SessionState&) {
         double maxHeight = 0;
         double unused = 0;
-        const HRESULT hr = m_pRestScan ? m_pRestScan->GetExtents(eInputSource_Adf, &unused, &maxHeight, &unused, &unused) : S_OK;
+        const HRESULT hr =
+            m_pRestScan ? m_pRestScan->GetExtents(eInputSource_Adf, &unused, &maxHeight, &unused, &unused) : S_OK;
         *pdwLength = static_cast<DWORD>(maxHeight);
         call.TraceNamed(L"%s Length is %d", *pdwLength);
         return hr;

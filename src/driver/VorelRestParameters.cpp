@@ -51,7 +51,8 @@ bool GetPixelSize(const SCANNER_PARAMETERS& parameters, DWORD bitsPerPixel, DWOR
     width = parameters.dwWidth;
     height = parameters.dwLength;
     if (!(parameters.dwScanOptions & T_PIXELCOORDINATES)) {
-        if (uint64_t{width} * parameters.wXResolution > MAXDWORD || uint64_t{height} * parameters.wYResolution > MAXDWORD)
+        if (uint64_t{width} * parameters.wXResolution > MAXDWORD ||
+            uint64_t{height} * parameters.wYResolution > MAXDWORD)
             return false;
         width = static_cast<DWORD>(UnitsToPixels(width, parameters.wXResolution));
         height = static_cast<DWORD>(UnitsToPixels(height, parameters.wYResolution));
@@ -106,7 +107,8 @@ EContentType ContentTypeOf(const CHRESULT2& call, const SessionState& state, boo
             call.Trace(L"T_CONTENT_TYPE supported, Document content specified");
             return eContentType_Document;
         }
-        call.Trace(L"invalid content type %d specified, defaulting content to %s", asked, fromFeeder ? L"Document" : L"Photo");
+        call.Trace(L"invalid content type %d specified, defaulting content to %s", asked,
+                   fromFeeder ? L"Document" : L"Photo");
     }
     return fromFeeder ? eContentType_Document : eContentType_Photo;
 }
@@ -161,7 +163,8 @@ void Configure(IScanJob& job, const SessionState& state, EContentType contentTyp
     job.set_SharpeningLevel(kNeutralSharpening);
     job.set_NoiseRemoval(0);
     if (form.colorSpace == eColorSpace_K)
-        job.set_ToneMapThreshold(parameters.dwScanOptions & T_BW_THRESHOLD ? parameters.dwBWThreshold : kDefaultThreshold);
+        job.set_ToneMapThreshold(parameters.dwScanOptions & T_BW_THRESHOLD ? parameters.dwBWThreshold
+                                                                           : kDefaultThreshold);
     job.set_ContentType(contentType);
 }
 
@@ -172,7 +175,8 @@ bool IsOneOf(DWORD choice, DWORD offered)
 
 } // namespace
 
-STDMETHODIMP CVorelRestScanner::GetBufferInfo(DWORD hSession, SCANNER_PARAMETERS* pScanParam, BUFFER_INFO* pBufferInfo, DWORD* pdwdErrorCode)
+STDMETHODIMP CVorelRestScanner::GetBufferInfo(DWORD hSession, SCANNER_PARAMETERS* pScanParam, BUFFER_INFO* pBufferInfo,
+                                              DWORD* pdwdErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::GetBufferInfo", hSession, pdwdErrorCode);
     if (!pScanParam)
@@ -202,7 +206,8 @@ STDMETHODIMP CVorelRestScanner::GetBufferInfo(DWORD hSession, SCANNER_PARAMETERS
     });
 }
 
-STDMETHODIMP CVorelRestScanner::SetScannerParameters(DWORD hSession, SCANNER_PARAMETERS* pScanParam, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::SetScannerParameters(DWORD hSession, SCANNER_PARAMETERS* pScanParam,
+                                                     DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::SetScannerParameters", hSession, pdwErrorCode);
     if (!pScanParam)
@@ -262,7 +267,8 @@ STDMETHODIMP CVorelRestScanner::SetCompressionLongevity(DWORD hSession, DWORD dw
     });
 }
 
-STDMETHODIMP CVorelRestScanner::SetCompressionOption(DWORD hSession, DWORD dwCompOption, DWORD dwValue, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::SetCompressionOption(DWORD hSession, DWORD dwCompOption, DWORD dwValue,
+                                                     DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::SetCompressionOption", hSession, pdwErrorCode);
     return Locked(call, [&](const SessionState& state) {

@@ -142,8 +142,10 @@ HRESULT CVorelRestScanner::StoreBackSide(CHRESULT2& call, SessionState& state)
     if (hr == S_FALSE) {
         const DWORD linesRead = bufferLines - linesLeft;
         const SCANNER_PARAMETERS& asked = state.ScanParams;
-        state.dwLineLimit = static_cast<DWORD>(std::min<uint64_t>(linesRead, UnitsToPixels(asked.dwLength, resolution)));
-        firstLine = static_cast<DWORD>(std::min<uint64_t>(UnitsToPixels(asked.dwTop, resolution) + linesLeft, bufferLines));
+        state.dwLineLimit =
+            static_cast<DWORD>(std::min<uint64_t>(linesRead, UnitsToPixels(asked.dwLength, resolution)));
+        firstLine =
+            static_cast<DWORD>(std::min<uint64_t>(UnitsToPixels(asked.dwTop, resolution) + linesLeft, bufferLines));
         call.Trace(L"Backside lines = %d", linesRead);
     }
     state.dwBacksideOffset = firstLine * lineBytes;
@@ -161,8 +163,9 @@ HRESULT CVorelRestScanner::ReadBackSide(CHRESULT2& call, std::span<BYTE> chunk, 
         call.Trace(L"Starting duplex m_pRestScan->ReadScan lines =%d, bytes=%d", wanted, wanted * lineBytes);
         DWORD bytesRead = 0;
         // An image that ended just with a chunk would go on as white, which the turn would put at the top.
-        const HRESULT hr =
-            m_pRestScan->IsImageComplete() ? S_FALSE : m_pRestScan->ReadScan(chunk.data(), wanted * lineBytes, &bytesRead);
+        const HRESULT hr = m_pRestScan->IsImageComplete()
+                               ? S_FALSE
+                               : m_pRestScan->ReadScan(chunk.data(), wanted * lineBytes, &bytesRead);
         const DWORD lines = bytesRead / lineBytes;
         call.Trace(L" .. Done, result hr=0x%08X, bytesRead=%d (%d lines), tick=%d", hr, bytesRead, lines,
                    g_pKernelApi->GetTickCount() - startTick);
@@ -178,7 +181,8 @@ HRESULT CVorelRestScanner::ReadBackSide(CHRESULT2& call, std::span<BYTE> chunk, 
             return E_FAIL;
         }
 
-        StoreTurned(*m_pScanJob, chunk.data(), lines, lineBytes, m_pBacksideBuffer.get() + size_t{linesLeft} * lineBytes);
+        StoreTurned(*m_pScanJob, chunk.data(), lines, lineBytes,
+                    m_pBacksideBuffer.get() + size_t{linesLeft} * lineBytes);
         linesLeft -= lines;
         if (!more) {
             call.Trace(L"Duplex: End of ScanData to Read (ReadScan returns S_FALSE)");
@@ -199,12 +203,15 @@ STDMETHODIMP CVorelRestScanner::ReadScan(DWORD hSession, BYTE* pbyBuffer, DWORD 
     });
 }
 
-STDMETHODIMP CVorelRestScanner::ReadScanEx(DWORD hSession, BYTE* pbyBuffer, DWORD dwBytes, DWORD* pdwBytesRead, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::ReadScanEx(DWORD hSession, BYTE* pbyBuffer, DWORD dwBytes, DWORD* pdwBytesRead,
+                                           DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::ReadScanEx", hSession, pdwErrorCode);
     if (!pbyBuffer)
         return call = E_POINTER;
-    return Query(call, pdwBytesRead, [&](SessionState& state) { return ReadLines(call, state, {pbyBuffer, dwBytes}, *pdwBytesRead); });
+    return Query(call, pdwBytesRead, [&](SessionState& state) {
+        return ReadLines(call, state, {pbyBuffer, dwBytes}, *pdwBytesRead);
+    });
 }
 
 HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::span<BYTE> buffer, DWORD& bytesRead)
@@ -255,7 +262,8 @@ HRESULT CVorelRestScanner::CopyBackSideLines(CHRESULT2& call, const SessionState
     return S_OK;
 }
 
-HRESULT CVorelRestScanner::ReadDeviceLines(CHRESULT2& call, DWORD lineBytes, BYTE* buffer, DWORD& lines, bool& dataEnded)
+HRESULT CVorelRestScanner::ReadDeviceLines(CHRESULT2& call, DWORD lineBytes, BYTE* buffer, DWORD& lines,
+                                           bool& dataEnded)
 {
     call.Trace(L"Starting m_pRestScan->ReadScan bytesRequesting=%d", lines * lineBytes);
     if (!m_pRestScan)
@@ -313,7 +321,8 @@ STDMETHODIMP CVorelRestScanner::StopScan(DWORD hSession, DWORD* pdwErrorCode)
 HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionState& state)
 {
     // A duplex job asks for more lines than the page has, and leaving the rest unread is no reason to cancel it.
-    const bool keepDeviceJob = state.dwLinesDelivered >= state.dwLineLimit && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
+    const bool keepDeviceJob =
+        state.dwLinesDelivered >= state.dwLineLimit && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);

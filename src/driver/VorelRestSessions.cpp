@@ -48,7 +48,8 @@ DWORD ErrorCodeOfFailedInit(HRESULT hr)
 
 } // namespace
 
-STDMETHODIMP CVorelRestScanner::OpenScannerSession(LPWSTR pszDevName, DWORD dwDevIOType, DWORD* phSession, DWORD* pdwErrorCode)
+STDMETHODIMP CVorelRestScanner::OpenScannerSession(LPWSTR pszDevName, DWORD dwDevIOType, DWORD* phSession,
+                                                   DWORD* pdwErrorCode)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::OpenScannerSession", 0, pdwErrorCode);
     call.Trace(L"VorelREST now only accepts the STI index OR a symbolic link for pwszDeviceId.  pwszDeviceId=%s",
@@ -63,7 +64,8 @@ STDMETHODIMP CVorelRestScanner::OpenScannerSession(LPWSTR pszDevName, DWORD dwDe
         if (IsValidStiIndex(call, deviceId))
             call.Trace(L"Index is valid, using %s as STI index", index);
         else if (deviceId.empty() || !FindMatchingIndex(deviceId, index)) {
-            call.Trace(L"Invalid Device ID specfied. Must be either STI index OR a symbolic link (e.g. \\\\.\\usbscan0)");
+            call.Trace(
+                L"Invalid Device ID specfied. Must be either STI index OR a symbolic link (e.g. \\\\.\\usbscan0)");
             return call.Fail(TERR_INVALID_PARAMETER);
         }
         return JoinSession(call, index, dwDevIOType, *phSession);
@@ -121,7 +123,8 @@ HRESULT CVorelRestScanner::ReadDeviceKey(const CHRESULT2& call, const std::wstri
     }
     UniqueRegKey deviceKey;
     if (const LSTATUS status = OpenKeyForReading(classKey.get(), index.c_str(), deviceKey); status != ERROR_SUCCESS) {
-        call.Trace(L"Error '%s' opening registry key at GUID_DEVCLASS_IMAGE under index '%s'", SystemMessage(status), index);
+        call.Trace(L"Error '%s' opening registry key at GUID_DEVCLASS_IMAGE under index '%s'", SystemMessage(status),
+                   index);
         return E_FAIL;
     }
     const HRESULT hr = InitForRestScan(deviceKey.get());
@@ -292,7 +295,9 @@ void CVorelRestScanner::TearDownDevice(const CHRESULT2& call, SessionState& stat
 void CVorelRestScanner::CloseOwnSessions()
 {
     const CAutoCriticalSection closing(g_csOpenAndClose);
-    const auto openedHere = [this](const Session& session) { return std::ranges::count(session.m_State.openers, this) > 0; };
+    const auto openedHere = [this](const Session& session) {
+        return std::ranges::count(session.m_State.openers, this) > 0;
+    };
     while (const Session::Ptr session = Session::FindSession(openedHere)) {
         DWORD ignored = TERR_NONE;
         CloseScannerSession(session->Handle(), &ignored);
