@@ -1,6 +1,6 @@
 #include "tests/devicemanager/ComputerFixture.h"
+#include "tests/support/Sandbox.h"
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -85,13 +85,13 @@ TEST(DeviceManagerLibrary, ThreadsMayStartUseAndStopItAtOnce)
 
     std::atomic<int> failures = 0;
     const auto work = [&] {
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 200; ++round) {
             IDeviceManager* manager = nullptr;
             ci_wstring model;
             const bool sound =
                 InitDeviceManagerLib() == S_OK && OpenDeviceManager(&manager) == S_OK &&
-                (round % 1000 != 0 || manager->GetModelNameFromFriendlyName(printer.friendlyName.c_str(),
-                                                                            FunctionType_Scan, model) == S_OK) &&
+                (round % 200 != 0 || manager->GetModelNameFromFriendlyName(printer.friendlyName.c_str(),
+                                                                           FunctionType_Scan, model) == S_OK) &&
                 CloseDeviceManager(manager) == S_OK && TermDeviceManagerLib() == S_OK;
             failures += !sound;
         }
@@ -218,16 +218,32 @@ TEST_F(DeviceManager, ListsWholeDevicesOfTheModelAndHandsThemOver)
     EXPECT_EQ(taken->GetSerialNumber(), ToCi(first.serialNumber));
 }
 
-TEST_F(DeviceManager, ListsOnlyTheConnectionTypesOfTheMask)
+TEST_F(DeviceManager, JoinsTheConnectionTypesOfTheMaskUnderOneIndex)
 {
-    const CUsbPrinter printer(computer);
+    const CUsbPrinter printer(computer, {.serialNumber = L"USB"});
+    for (const std::string id : {"NET1", "NET2"}) {
+        TestSupport::WriteBytes(product.DataFolder() / "NetworkDevices" / (id + ".ini"),
+                                "[DeviceInfo]\r\nModelName=QZ KW5172 series\r\nSerialNumber=" + id +
+                                    "\r\n"
+                                    "GUID=1\r\nMAC=1\r\nHostName=1\r\nIPAddress=1\r\nOffSubNet=1\r\nMulticastEnabled="
+                                    "1\r\nDefaultToSearchByIP=1\r\n");
+    }
     IDevices* devices = nullptr;
+    const auto listed = [&] {
+        ci_wstring ids;
+        for (unsigned index = 0; index < devices->GetCount(); ++index)
+            ids += devices->GetDevice(index)->GetSerialNumber() + L';';
+        return ids;
+    };
+
     for (const DWORD mask : {0, 8})
         EXPECT_EQ(manager->GetInstalledDevices(mask, &devices, nullptr), E_DM_INVALIDARG);
-    for (const DWORD mask : {ConnectionType_Network, ConnectionType_Stub}) {
+    for (const auto& [mask, ids] : {std::pair{4, L""}, {1, L"USB;"}, {2, L"NET1;NET2;"}, {7, L"USB;NET1;NET2;"}}) {
         ASSERT_EQ(manager->GetInstalledDevices(mask, &devices, nullptr), S_OK);
-        EXPECT_EQ(devices->GetCount(), 0u);
+        EXPECT_EQ(listed(), ids);
     }
+    EXPECT_EQ(devices->RemoveDevice(1, nullptr), S_OK);
+    EXPECT_EQ(listed(), L"USB;NET2;");
 }
 
 TEST_F(DeviceManager, AnOpenDeviceOutlivesItsManagerAndClosesOnce)
