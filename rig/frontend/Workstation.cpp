@@ -1,5 +1,7 @@
 #include "rig/frontend/Workstation.h"
 
+#include "rig/communicator/Communicator.h"
+
 namespace Rig {
 
 CWorkstation::CWorkstation(const WorkstationOptions& options) : apartment(options.apartment), scanner(options.scanner)
@@ -31,6 +33,8 @@ void CWorkstation::AttachByNetwork()
 {
     networkPrinter.emplace(computer, product,
                            NetworkPrinterOptions{.address = L"127.0.0.1:" + std::to_wstring(scanner.Port())});
+    InstallCommunicator(product.Path());
+    AnnounceDevice(networkPrinter->serialNumber, scanner.Port());
     deviceId = networkPrinter->stiIndex;
     ioType = T_DEVICE_IO_NETWORK;
 }
