@@ -134,10 +134,19 @@ void CLogModule::LogExit(CLogFunction& function)
 
 bool CLogModule::ShouldLog(const std::wstring* sourceFile, DWORD flags, LogSettings& settings)
 {
+    // While logging is off every call looks for the root key, so that it starts as soon as the key is there. Within one
+    // tick of the clock a second look is not worth three system calls.
+    const DWORD tick = ::GetTickCount();
+    if (m_foundOffAt == tick)
+        return false;
+
     const auto shared = m_regValues.Lock();
     if (!shared)
         return false;
     RefreshSettings(*shared);
+    const bool isOff = m_settings.categories == 0 && shared->sourceFiles.empty();
+    m_foundOffAt = isOff ? std::optional(tick) : std::nullopt;
+
     const auto own = sourceFile ? shared->sourceFiles.find(*sourceFile) : shared->sourceFiles.end();
     settings = own != shared->sourceFiles.end() ? own->second : m_settings;
     return (settings.categories & flags) != 0;

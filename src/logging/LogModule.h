@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,7 @@ private:
     DWORD m_pollInterval;
     LogSettings m_settings;
     std::atomic<bool> m_startPending = true; // applies to settings without a log file
+    std::optional<DWORD> m_foundOffAt;
     int64_t m_lastLineTime = 0;
     std::deque<std::wstring> m_queuedLines;
 

@@ -25,6 +25,15 @@ TEST_F(Settings, WithLoggingOffACallFormatsAndAllocatesNothing)
     EXPECT_EQ(L"", Text());
 }
 
+TEST_F(Settings, TakeEffectWithoutAPollWhileLoggingIsOff)
+{
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteKeyW(HKEY_CURRENT_USER, m_rootKey.c_str()));
+    Line(L"off");
+    const TestSupport::CLogCapture capture;
+    Line(L"on");
+    EXPECT_TRUE(capture.Text().ends_with(L">\r\n(##) on\r\n"));
+}
+
 TEST_F(Settings, FilterByCategoryAndDetailLevel)
 {
     m_registry.Set(m_rootKey, L"LogCategories", LOGF_WARNING);

@@ -16,6 +16,10 @@ CLogCapture::CLogCapture()
     m_registry.Set(key, L"LogFileName", m_folder / kFileName);
     m_registry.Set(key, L"LogInfoDetailLevel", XVLogging::LOGF_LEVEL_MASK);
     m_registry.Set(key, L"LogCategories", ~XVLogging::LOGCAT_CREATE_MODULE_KEY);
+
+    // A module that has just found logging off looks again at the clock's next tick.
+    for (const DWORD tick = ::GetTickCount(); ::GetTickCount() == tick;)
+        ::Sleep(1);
 }
 
 std::wstring CLogCapture::Text() const
