@@ -58,6 +58,8 @@ const std::vector<Hook>& Hooks()
         RIG_HOOK(registry, RegSetValueExW),
         RIG_HOOK(registry, RegEnumKeyExW),
 
+        RIG_HOOK(profiles, WritePrivateProfileStringW),
+
         RIG_HOOK(tree, CM_Locate_DevNodeW),
         RIG_HOOK(tree, CM_Get_DevNode_Status),
         RIG_HOOK(tree, CM_Get_Device_IDW),

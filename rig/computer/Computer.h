@@ -2,6 +2,7 @@
 
 #include "rig/computer/DeviceSetup.h"
 #include "rig/computer/DeviceTree.h"
+#include "rig/computer/Profiles.h"
 #include "rig/computer/Registry.h"
 #include "rig/computer/Spooler.h"
 #include "rig/computer/SystemCalls.h"
@@ -38,6 +39,7 @@ public:
 
     CSystemCalls calls;
     CRegistry registry{calls};
+    CProfiles profiles{calls};
     CDeviceTree tree{calls, registry};
     CSpooler spooler{calls};
     CDeviceSetup setup{calls, registry, tree, spooler};

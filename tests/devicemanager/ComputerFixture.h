@@ -60,8 +60,10 @@ protected:
         IDevice* device = nullptr;
         if (manager->OpenDevice(id.c_str(), XVDeviceManager::ConnectionType_USB, &device, nullptr, false) != S_OK)
             throw std::runtime_error("the device does not open");
-        return *m_opened.emplace_back(device);
+        return CloseAtEnd(device);
     }
+
+    IDevice& CloseAtEnd(IDevice* device) { return *m_opened.emplace_back(device); }
 
     Rig::CProductFolder product;
     Rig::CComputer computer;

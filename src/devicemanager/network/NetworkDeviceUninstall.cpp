@@ -39,7 +39,7 @@ HRESULT CNetworkDevice::Uninstall(IProgress* progress, bool force)
             XV_RETURN(hr);
         }
 
-        const std::wstring path = m_settings.GetPath();
+        const std::wstring& path = m_settings.GetPath();
         XV_FAIL_IF(!CFileUtils::DeleteFileW(path), E_DM_FAIL, L"DeleteFile(%s) failed with %d", path, ::GetLastError());
         m_containerId.clear();
         m_hasBadDevNode = false;
@@ -135,7 +135,12 @@ HRESULT CNetworkDevice::RemoveNode(ci_wstring& instanceId, IProgress* progress, 
 {
     XV_RETURN_IF(instanceId.empty(), S_OK);
     const HRESULT hr = UninstallService(instanceId, progress);
-    XV_RETURN_IF(hr == Error_Cancelled, hr);
+    if (hr == Error_Cancelled) {
+        // The cancellation may have come after the removal, and then the node has to be installed again.
+        if (!CDevNode(instanceId).HasDeviceID())
+            instanceId.clear();
+        return hr;
+    }
     XV_FAIL_IF(Failed(hr) && hr != E_DM_DEVICENOTFOUND, force ? S_OK : hr, L"UninstallService(%s) failed", instanceId);
     instanceId.clear();
     return hr == E_DM_REBOOTREQUIRED ? hr : S_OK;

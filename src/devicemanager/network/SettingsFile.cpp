@@ -30,44 +30,39 @@ std::wstring GetSettingsPath(const ci_wstring& id)
 
 void CSettingsFile::SetPath(const std::wstring& path)
 {
-    m_file.reset();
-    if (CIniFile file; file.SetFilePath(path))
-        m_file = std::move(file);
-}
-
-std::wstring CSettingsFile::GetPath() const
-{
-    return m_file ? m_file->GetFilePath() : std::wstring();
+    m_path.clear();
+    if (m_file.SetFilePath(path))
+        m_path = path;
 }
 
 bool CSettingsFile::Exists() const
 {
-    return m_file && CFileUtils::FileExists(m_file->GetFilePath());
+    return HasPath() && CFileUtils::FileExists(m_path);
 }
 
 bool CSettingsFile::Prepare() const
 {
-    return m_file && (Exists() || CFileUtils::CreateDirectoryW(GetNetworkDevicesFolder()));
+    return HasPath() && (Exists() || CFileUtils::CreateDirectoryW(GetNetworkDevicesFolder()));
 }
 
 bool CSettingsFile::Read(const wchar_t* section, const wchar_t* key, ci_wstring& value) const
 {
-    return m_file && m_file->GetString(section, key, value);
+    return HasPath() && m_file.GetString(section, key, value);
 }
 
 bool CSettingsFile::Read(const wchar_t* section, const wchar_t* key, bool& value) const
 {
-    return m_file && m_file->GetBool(section, key, value);
+    return HasPath() && m_file.GetBool(section, key, value);
 }
 
 bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_wstring& value)
 {
-    return m_file && m_file->WriteString(section, key, value);
+    return HasPath() && m_file.WriteString(section, key, value);
 }
 
 bool CSettingsFile::WriteFlag(const wchar_t* section, const wchar_t* key, bool value)
 {
-    return m_file && m_file->WriteBool(section, key, value);
+    return HasPath() && m_file.WriteBool(section, key, value);
 }
 
 } // namespace XVDeviceManager

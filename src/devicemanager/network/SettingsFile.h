@@ -2,8 +2,6 @@
 
 #include "utils/IniFile.h"
 
-#include <optional>
-
 namespace XVDeviceManager {
 
 // The folder of the network devices' settings files. It is fixed by the first call.
@@ -21,7 +19,7 @@ std::wstring GetSettingsPath(const XVUtils::ci_wstring& id);
 class CSettingsFile {
 public:
     void SetPath(const std::wstring& path);
-    std::wstring GetPath() const;
+    const std::wstring& GetPath() const { return m_path; }
     bool Exists() const;
 
     // Makes sure that the first write can create the file.
@@ -34,7 +32,10 @@ public:
     bool WriteFlag(const wchar_t* section, const wchar_t* key, bool value);
 
 private:
-    std::optional<XVUtils::CIniFile> m_file;
+    bool HasPath() const { return !m_path.empty(); }
+
+    std::wstring m_path;
+    XVUtils::CIniFile m_file;
 };
 
 } // namespace XVDeviceManager

@@ -1,0 +1,263 @@
+#include "devicemanager/network/NetworkDevices.h"
+#include "rig/computer/UsbPrinter.h"
+#include "tests/devicemanager/network/NetworkFixture.h"
+#include "tests/support/Sandbox.h"
+
+namespace {
+
+using namespace XVDeviceManager;
+using TestSupport::CRecordingProgress;
+
+constexpr wchar_t kAddress[] = L"127.0.0.1";
+constexpr wchar_t kNewAddress[] = L"127.0.0.77";
+constexpr wchar_t kFarAddress[] = L"203.0.113.9";
+
+class NetworkDevice : public TestSupport::CNetworkFixture {
+protected:
+    Functions FunctionsAt(const std::wstring& address) const
+    {
+        return {{FunctionType_Print, {printer.printerName, Rig::kNetworkPrintDriver, address}},
+                {FunctionType_Fax, {printer.faxName, Rig::kNetworkFaxDriver, address}},
+                {FunctionType_Scan, {printer.friendlyName, Rig::kNetworkScanDriver, address}},
+                {FunctionType_REST, {Rig::kModelName, Rig::kModelName, address + L":8080"}}};
+    }
+
+    const Rig::CNetworkPrinter printer{computer, product};
+};
+
+TEST_F(NetworkDevice, OpensFromItsSettingsFileWithoutAskingTheNetwork)
+{
+    Device& device = Open(printer.serialNumber);
+
+    EXPECT_EQ(FunctionsOf(device), FunctionsAt(kAddress));
+    EXPECT_EQ(device.GetConnectionType(), ConnectionType_Network);
+    EXPECT_EQ(device.GetMAC(), printer.mac.c_str());
+    EXPECT_EQ(device.GetHostName(), printer.hostName.c_str());
+    EXPECT_EQ(device.GetContainerID(), OnNetwork(printer, kAddress).ContainerId().c_str());
+    EXPECT_EQ(device.GetNetworkType(), NetworkType_Ethernet);
+    EXPECT_TRUE(device.IsInstalled());
+    EXPECT_FALSE(device.IsOnline());
+    EXPECT_FALSE(device.IsWSDDevice());
+    EXPECT_FALSE(device.HasBadDevNode());
+    EXPECT_EQ(network.searches, Names{});
+}
+
+TEST_F(NetworkDevice, IsFoundByItsScannersNameAndListedAfterUsbDevices)
+{
+    const Rig::CNetworkPrinter twin(computer, product);
+    const Rig::CUsbPrinter usb(computer);
+    Rig::CNetworkPrinter(computer, product).ChangeSetting(L"DeviceInfo", L"ModelName", L"QZ KW9000");
+    TestSupport::WriteBytes(SettingsFile(L"junk"), "not a settings file");
+
+    IDevice* device = nullptr;
+    ASSERT_EQ(manager->OpenDevice(twin.friendlyName.c_str(), FunctionType_Scan, &device, nullptr), S_OK);
+    CloseAtEnd(device);
+    EXPECT_EQ(device->GetSerialNumber(), twin.serialNumber.c_str());
+
+    IDevices* devices = nullptr;
+    ASSERT_EQ(manager->GetInstalledDevices(kAllConnectionTypes, &devices, nullptr), S_OK);
+    EXPECT_EQ(SerialNumbersOf(*devices), (Names{usb.serialNumber, printer.serialNumber, twin.serialNumber}));
+
+    std::unique_ptr<IDevice> taken;
+    ASSERT_EQ(devices->RemoveDevice(1, &taken), S_OK);
+    EXPECT_EQ(taken->GetSerialNumber(), printer.serialNumber.c_str());
+    EXPECT_EQ(SerialNumbersOf(*devices), (Names{usb.serialNumber, twin.serialNumber}));
+}
+
+TEST_F(NetworkDevice, ListingStopsWhereverItIsCancelled)
+{
+    for (unsigned report = 1;; ++report) {
+        CRecordingProgress progress(report);
+        const HRESULT hr = CNetworkDevices().GetInstalledDevices(&progress);
+        EXPECT_EQ(hr, progress.Cancelled() ? Error_Cancelled : S_OK) << report;
+        if (!progress.Cancelled())
+            break;
+    }
+}
+
+TEST_F(NetworkDevice, AFileWithAnEmptyRequiredValueDescribesNoDevice)
+{
+    for (const wchar_t* key : {L"SerialNumber", L"ModelName", L"GUID", L"MAC", L"HostName", L"IPAddress", L"OffSubNet",
+                               L"MulticastEnabled", L"DefaultToSearchByIP"}) {
+        const std::wstring value = printer.Setting(L"DeviceInfo", key);
+        printer.ChangeSetting(L"DeviceInfo", key, L"");
+        EXPECT_EQ(TryOpen(printer.serialNumber), E_DM_DEVICENOTFOUND) << testing::PrintToString(key);
+        printer.ChangeSetting(L"DeviceInfo", key, value);
+    }
+}
+
+TEST_F(NetworkDevice, TheOptionalValuesMayBeMissingOrOdd)
+{
+    printer.ChangeSetting(L"DeviceInfo", L"NetworkType", L"wireless");
+    printer.ChangeSetting(L"DeviceInfo", L"GUID", L"AbC");
+    printer.ChangeSetting(L"ConfigInfo", L"PortNumber", L"");
+    printer.ChangeSetting(L"FaxInfo", L"DeviceInstanceId", L"");
+    Device& device = Open(printer.serialNumber);
+    EXPECT_EQ(device.GetNetworkType(), NetworkType_Wireless);
+    EXPECT_EQ(XVUtils::ToWide(device.GetContainerID()), L"{AbC}");
+    EXPECT_FALSE(device.HasAnyFunction({FunctionType_REST, FunctionType_Fax}));
+    EXPECT_FALSE(device.HasBadDevNode());
+
+    printer.ChangeSetting(L"DeviceInfo", L"NetworkType", L"Token ring");
+    windows.version = TestSupport::CFakeWindows::Version::Vista;
+    Device& onVista = Open(printer.serialNumber);
+    EXPECT_EQ(onVista.GetNetworkType(), NetworkType_Unknown);
+    EXPECT_EQ(onVista.GetContainerID(), L"");
+}
+
+TEST_F(NetworkDevice, TheRestAddressCarriesAPort)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"192.0.2.5:9100", L"192.0.2.5:9100"},
+        {L"fe80::1", L"[fe80::1]:8080"},
+        {L"[fe80::1]:81", L"[fe80::1]:81"},
+        {L"printer", L""},
+    };
+    for (const auto& [address, expected] : cases) {
+        printer.ChangeSetting(L"DeviceInfo", L"IPAddress", address);
+        EXPECT_EQ(FunctionsOf(Open(printer.serialNumber))[FunctionType_REST].back(), expected);
+    }
+}
+
+TEST_F(NetworkDevice, ANodeThatIsGoneOrAnothersLeavesItsFunctionWithoutNames)
+{
+    const Rig::CNetworkPrinter other(computer, product, {.serialNumber = L"OTHER"});
+    const std::tuple<const wchar_t*, std::wstring, FunctionType> cases[] = {
+        {L"PrinterInfo", other.printId, FunctionType_Print},
+        {L"PrinterInfo", printer.faxId, FunctionType_Print},
+        {L"FaxInfo", other.faxId, FunctionType_Fax},
+        {L"ScannerInfo", L"ROOT\\Scanner\\0099", FunctionType_Scan},
+    };
+    for (const auto& [section, instanceId, type] : cases) {
+        const std::wstring own = printer.Setting(section, L"DeviceInstanceId");
+        printer.ChangeSetting(section, L"DeviceInstanceId", instanceId);
+        Device& device = Open(printer.serialNumber);
+
+        Functions expected = FunctionsAt(kAddress);
+        expected[type] = {L"", L"", kAddress};
+        EXPECT_EQ(FunctionsOf(device), expected);
+        EXPECT_TRUE(device.HasBadDevNode());
+        printer.ChangeSetting(section, L"DeviceInstanceId", own);
+    }
+}
+
+TEST_F(NetworkDevice, AnIdCannotReachAFileOutsideTheFolder)
+{
+    std::filesystem::copy_file(printer.settingsFile, product.DataFolder() / L"outside.ini");
+    for (const wchar_t* id : {L"..\\outside", L"../outside"})
+        EXPECT_EQ(TryOpen(id), E_DM_DEVICENOTFOUND);
+
+    Rig::LanDevice hostile = Rig::LanDevice::Numbered(1);
+    hostile.serialNumber = L"..\\outside";
+    Device& device = Discover(hostile);
+    EXPECT_FALSE(device.IsInstalled());
+    EXPECT_EQ(device.GetGUID(), hostile.guid.c_str());
+}
+
+TEST_F(NetworkDevice, RefreshFollowsTheDeviceToItsNewAddress)
+{
+    Device& device = Open(printer.serialNumber);
+    device.SetSecureConnection(true);
+    network.devices = {OnNetwork(printer, kNewAddress)};
+    network.devices[0].networkType = 2;
+
+    EXPECT_EQ(device.Refresh(nullptr), S_OK);
+
+    EXPECT_EQ(network.searches, Names{L"SearchById " + printer.guid});
+    EXPECT_EQ(device.GetIPAddress(), kNewAddress);
+    EXPECT_EQ(FunctionsOf(device), FunctionsAt(kNewAddress));
+    EXPECT_EQ(device.GetNetworkType(), NetworkType_Wireless);
+    EXPECT_TRUE(device.IsOnline());
+    EXPECT_TRUE(device.GetSecureConnection());
+    EXPECT_EQ(printer.Setting(L"DeviceInfo", L"IPAddress"), kAddress);
+
+    EXPECT_EQ(device.SetIPAddress(device.GetIPAddress().c_str()), S_OK);
+    EXPECT_EQ(FunctionsOf(Open(printer.serialNumber)), FunctionsAt(kNewAddress));
+    EXPECT_EQ(printer.Setting(L"DeviceInfo", L"NetworkType"), L"Wireless");
+}
+
+TEST_F(NetworkDevice, AnAnswerWithoutAHostNameDoesNotSpoilTheSettingsFile)
+{
+    Device& device = Open(printer.serialNumber);
+    network.devices = {OnNetwork(printer, kNewAddress)};
+    network.devices[0].hostName.clear();
+    ASSERT_EQ(device.Refresh(nullptr), S_OK);
+
+    device.SetMulticastEnabled(false);
+
+    EXPECT_FALSE(Open(printer.serialNumber).GetMulticastEnabled());
+}
+
+TEST_F(NetworkDevice, RefreshSearchesByAddressWhereMulticastCannotReach)
+{
+    const std::wstring byName = L"SearchByAddress " + printer.hostName;
+    const std::wstring byIp = std::wstring(L"SearchByAddress ") + kFarAddress;
+    Device& device = Open(printer.serialNumber);
+    ASSERT_EQ(device.SetIPAddress(kFarAddress), S_OK);
+    EXPECT_EQ(printer.Setting(L"DeviceInfo", L"OffSubNet"), L"true");
+
+    network.devices = {OnNetwork(printer, kNewAddress)};
+    EXPECT_EQ(device.Refresh(nullptr), S_OK);
+    EXPECT_EQ(device.GetIPAddress(), kNewAddress);
+    EXPECT_EQ(std::exchange(network.searches, {}), (Names{byIp, byName}));
+
+    device.SetMulticastEnabled(false);
+    device.SetDefaultToSearchByIP(false);
+    EXPECT_EQ(device.Refresh(nullptr), S_OK);
+    EXPECT_EQ(network.searches, Names{byName});
+}
+
+TEST_F(NetworkDevice, ARefreshThatFailsLeavesTheSavedRecordOffline)
+{
+    Device& device = Open(printer.serialNumber);
+    network.devices = {OnNetwork(printer, kNewAddress)};
+    ASSERT_EQ(device.Refresh(nullptr), S_OK);
+
+    CRecordingProgress atOnce(1);
+    EXPECT_EQ(device.Refresh(&atOnce), Error_Cancelled);
+    EXPECT_TRUE(device.IsOnline());
+
+    CRecordingProgress duringTheSearch(2);
+    EXPECT_EQ(device.Refresh(&duringTheSearch), Error_Cancelled);
+    EXPECT_FALSE(device.IsOnline());
+    EXPECT_EQ(FunctionsOf(device), FunctionsAt(kAddress));
+
+    network.devices.clear();
+    EXPECT_EQ(device.Refresh(nullptr), E_DM_DEVICENOTFOUND);
+
+    device.SetForceSearchByAddress(true);
+    network.searches.clear();
+    CRecordingProgress beforeTheSecondSearch(3);
+    EXPECT_EQ(device.Refresh(&beforeTheSecondSearch), Error_Cancelled);
+    EXPECT_EQ(network.searches.size(), 1U);
+}
+
+TEST_F(NetworkDevice, SettersReportWhatTheyCannotSave)
+{
+    Device& device = Open(printer.serialNumber);
+    EXPECT_EQ(device.SetIPAddress(L""), E_DM_INVALIDARG);
+    EXPECT_EQ(device.SetHostName(nullptr), E_DM_INVALIDARG);
+    EXPECT_EQ(device.SetHostName(L"renamed.invalid"), S_OK);
+    EXPECT_EQ(printer.Setting(L"DeviceInfo", L"HostName"), L"renamed.invalid");
+
+    const std::string saved = TestSupport::ReadBytes(printer.settingsFile);
+    device.SetDefaultToSearchByIP(false);
+    EXPECT_EQ(device.SetHostName(L"x\r\n[ScannerInfo]\r\nDeviceInstanceId=ROOT\\Other\\0000"), E_DM_FAIL);
+    EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
+
+    computer.calls.Fail("WritePrivateProfileStringW", ERROR_DISK_FULL);
+    EXPECT_EQ(device.SetHostName(L"unsaved.invalid"), E_DM_FAIL);
+    EXPECT_EQ(device.GetHostName(), L"unsaved.invalid");
+}
+
+TEST_F(NetworkDevice, ADeviceThatIsNotInstalledSavesNothing)
+{
+    const Names before = Inventory();
+    Device& device = Discover(Rig::LanDevice::Numbered(1));
+    EXPECT_EQ(device.SetIPAddress(kNewAddress), S_OK);
+    device.SetMulticastEnabled(false);
+    EXPECT_EQ(device.GetIPAddress(), kNewAddress);
+    EXPECT_EQ(Inventory(), before);
+}
+
+} // namespace
