@@ -41,11 +41,7 @@ FactoryPtr MakeScanJobManifestFactory()
     return XVUtils::MakeDisposable<CKosmManifestXmlDocumentFactory>(ResourceType::kScanJobManifest);
 }
 
-#define XV_FACTORY(Factory)                                                                                            \
-    FactoryRecipe                                                                                                      \
-    {                                                                                                                  \
-        L"" #Factory, MakeFactory<Factory>, L" " #Factory                                                              \
-    }
+#define XV_FACTORY(Factory) (FactoryRecipe{L"" #Factory, MakeFactory<Factory>, L" " #Factory})
 
 constexpr FactoryRecipe kFactories[] = {
     XV_FACTORY(CDiscoveryTreeXmlDocumentFactory),
