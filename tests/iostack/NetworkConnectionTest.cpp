@@ -1,0 +1,295 @@
+#include "iostack/IOFactory.h"
+#include "iostack/IONetworkProxyCom.h"
+#include "tests/iostack/FakeDevices.h"
+#include "tests/iostack/ScriptedCommunicator.h"
+#include "tests/iostack/ScriptedConnection.h"
+
+namespace TransportTests {
+
+namespace {
+
+using Start = CCommunicatorScript::Start;
+
+HRESULT Respond(NAVIGATE_CLIENT_INFO& client, std::string_view body)
+{
+    client.statusCode = 200;
+    Put(client.headerText, L"HTTP/1.1 200 OK\r\nETag: \xFFE9\r\nContent-Length: 999\r\n\r\n");
+    Put(client.content, body);
+    client.contentLength = static_cast<DWORD>(body.size());
+    return S_OK;
+}
+
+std::string Redirection(const std::string& status, const std::string& location)
+{
+    return "HTTP/1.1 " + status + " Elsewhere\r\nLocation: " + location + "\r\n\r\n";
+}
+
+} // namespace
+
+class NetworkConnection : public testing::Test {
+protected:
+    static DisposablePtr<CIONetworkProxyCom> Connect(const wchar_t* address = L"192.0.2.1", bool secure = false)
+    {
+        DisposablePtr<CIONetworkProxyCom> connection(CreateIONetworkProxyCom(secure));
+        return connection->Initialize(address) == S_OK ? connection : nullptr;
+    }
+
+    CCommunicatorScript script;
+};
+
+TEST_F(NetworkConnection, AnAddressIsSplitForTheCommunicatorAndForAClone)
+{
+    const std::pair<const wchar_t*, Start> cases[] = {
+        {L"192.168.1.20", {L"192.168.1.20", L"8080", L"", true, false, {}}},
+        {L"192.168.1.20", {L"192.168.1.20", L"443", L"", true, true, {}}},
+        {L"[fe80::1]:8081", {L"fe80::1", L"8081", L"", true, false, {}}},
+    };
+    for (const auto& [address, start] : cases) {
+        script.starts.clear();
+        const auto connection = Connect(address, start.secure);
+        EXPECT_STREQ(connection->GetServiceAddress(), address);
+        EXPECT_EQ(connection->Initialize(address), S_OK);
+        connection->Clone()->Dispose();
+        EXPECT_EQ(script.starts, (std::vector{start, start}));
+    }
+
+    script.starts.clear();
+    for (const wchar_t* address : {L"", L"printer", static_cast<const wchar_t*>(nullptr)})
+        EXPECT_FALSE(Connect(address));
+    EXPECT_TRUE(script.starts.empty());
+}
+
+TEST_F(NetworkConnection, AnInstalledDeviceGoesByItsIdAndAnyOtherByItsAddress)
+{
+    CFakeNetworkDevice device;
+    const auto create = [&](const std::vector<FunctionType>& types) {
+        return DisposablePtr<IDeviceConnection>::Adopt(CIOFactory::CreateDeviceConnection(&device, types));
+    };
+    device.Offer(FunctionType_Scan, L"192.0.2.7");
+    device.Offer(FunctionType_REST, L"192.0.2.7");
+    EXPECT_FALSE(create({FunctionType_Fax}));
+
+    const auto connection = create({FunctionType_Scan, FunctionType_Fax, FunctionType_REST});
+    EXPECT_EQ(connection->GetAddress(), nullptr);
+    ASSERT_EQ(connection->Open(nullptr), S_OK);
+    EXPECT_STREQ(connection->GetAddress(), L"192.0.2.9");
+    EXPECT_STREQ(connection->GetPort(), L"81");
+    EXPECT_STREQ(connection->GetServiceAddress(), L"service");
+
+    device.installed = false;
+    device.SetSecureConnection(true);
+    EXPECT_TRUE(create({FunctionType_Scan}));
+    EXPECT_EQ(script.starts, (std::vector<Start>{{L"", L"", L"CN123", true, false, {3, 1}},
+                                                 {L"192.0.2.7", L"443", L"", true, true, {}}}));
+}
+
+TEST_F(NetworkConnection, OnlyAPlainYesIsTrueAndEveryFailureIsTheSame)
+{
+    const auto connection = Connect();
+    EXPECT_TRUE(connection->IsOpen() && connection->IsHTTPCapable());
+
+    script.answer = S_FALSE;
+    EXPECT_FALSE(connection->IsOpen() || connection->IsHTTPCapable());
+    EXPECT_EQ(connection->Open(nullptr), S_OK);
+    EXPECT_EQ(connection->Close(), S_OK);
+
+    script.answer = E_ACCESSDENIED;
+    EXPECT_FALSE(connection->IsOpen() || connection->IsHTTPCapable());
+    EXPECT_EQ(connection->Open(nullptr), IOError_Fail);
+    EXPECT_EQ(connection->Close(), IOError_Fail);
+    EXPECT_FALSE(Connect());
+    EXPECT_EQ(MakeDisposable<CIONetworkProxyCom>(false)->Open(nullptr), IOError_Fail);
+}
+
+TEST_F(NetworkConnection, ATransferNeverReportsMoreThanItMoved)
+{
+    const auto connection = Connect();
+    connection->SetReadTimeout(1234);
+    const std::tuple<std::string, DWORD, std::string> cases[] = {
+        {"abcdef", 2, "ab"}, {"abcdef", 6, "abcd"}, {"ab", 1000, "ab"}, {"", 0, ""}};
+    for (const auto& [array, claimed, expected] : cases) {
+        script.read = [&, &array = array, claimed = claimed](IO_TRANSFER_INFO& transfer) {
+            EXPECT_EQ(std::tie(transfer.blockSize, transfer.byteCount, transfer.readTimeout, transfer.readWaitInterval),
+                      std::make_tuple(sizeof transfer + 4, 4u, 1234u, 1000u));
+            Put(transfer.data, array);
+            transfer.bytesRead = claimed;
+            return S_OK;
+        };
+        EXPECT_EQ(Read(*connection, 4).bytes, expected);
+    }
+
+    script.read = [](IO_TRANSFER_INFO& transfer) {
+        transfer.data.vt = VT_I1;
+        transfer.data.cVal = 1;
+        transfer.bytesRead = 1;
+        return S_OK;
+    };
+    EXPECT_EQ(Read(*connection, 4).result, IOError_Fail);
+
+    script.write = [](IO_TRANSFER_INFO& transfer) {
+        EXPECT_EQ(BytesIn(transfer.data), "abc");
+        EXPECT_EQ(transfer.writeTimeout, 30000u);
+        transfer.bytesWritten = 1000;
+        return S_OK;
+    };
+    EXPECT_EQ(Write(*connection, "abc"), S_OK);
+    EXPECT_EQ(Write(*connection, ""), IOError_Fail);
+}
+
+TEST_F(NetworkConnection, AnExchangeCrossesAndComesBack)
+{
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    client->SetRoot(L"/root");
+    client->SetUserName(L"user");
+    CHTTPNavigateParams params = Request(L"/jobs", HTTP_METHOD_POST);
+    SetBody(params, "<job/>");
+    std::string status;
+    params.SetReadStatusParam(&status);
+    params.SetReadStatusCallback([](const BYTE* bytes, DWORD count, void* text) {
+        static_cast<std::string*>(text)->append(AsText(bytes, count));
+        return true;
+    });
+
+    script.navigate = [](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        EXPECT_EQ(std::wstring(info.root) + request.uri + request.userName + request.dataType + request.extraHeaders,
+                  L"/root/jobsusertext/xmlHOST: 192.0.2.1:8080\r\n");
+        EXPECT_EQ(request.method, HTTP_METHOD_POST);
+        EXPECT_EQ(BytesIn(request.body), "<job/>");
+        EXPECT_EQ(request.readContentCallback, nullptr);
+        EXPECT_EQ(request.readStatusCallback->OnStatus(nullptr, 0, request.readStatusParam), S_FALSE);
+        EXPECT_EQ(request.readStatusCallback->OnStatus(&info.root, 1000, request.readStatusParam), S_OK);
+
+        Put(request.uri, L"/moved");
+        Put(request.realm, nullptr);
+        request.nonceCount = 7;
+        request.dataLength = 1000;
+        return Respond(info, "answer");
+    };
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client->GetStatusCode(), 200);
+    EXPECT_EQ(BodyOf(*client), "answer");
+    EXPECT_STREQ(client->GetHeaderEntry(L"ETag"), L"\xE9");
+    EXPECT_EQ(status, "/root");
+    EXPECT_STREQ(params.GetURI(), L"/moved");
+    EXPECT_EQ(params.GetNonceCount(), 7);
+    EXPECT_EQ(params.GetDataLength(nullptr), 6u);
+}
+
+TEST_F(NetworkConnection, AnExchangeThatWentWrongInAnyWayFails)
+{
+    using Spoiler = std::function<HRESULT(NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO&)>;
+    const Spoiler spoilers[] = {
+        [](auto&, auto&) { return S_FALSE; },
+        [](auto&, auto&) { return E_FAIL; },
+        [](auto& request, auto&) { return request.result = 1, S_OK; },
+        [](auto&, auto& info) { return ++info.contentLength, S_OK; },
+        [](auto&, auto& info) { return --info.contentLength, S_OK; },
+        [](auto& request, auto&) { return request.contentBuffer->ulUsed = 4, S_OK; },
+    };
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    for (const Spoiler& spoil : spoilers) {
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            Respond(info, "answer");
+            return spoil(request, info);
+        };
+        CHTTPNavigateParams params = Request(L"/a");
+        CBodyCollector collector(params, 4);
+        EXPECT_EQ(client->Navigate(&params, nullptr), Error_Fail) << &spoil - spoilers;
+    }
+}
+
+TEST_F(NetworkConnection, ContentIsStreamedOrHandedOverAndMayBeRefused)
+{
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    for (const bool streamed : {true, false}) {
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            if (!streamed)
+                return Respond(info, "abcdef");
+            for (const char byte : std::string_view("abcdef")) {
+                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+                window.pBuffer[window.ulUsed++] = byte;
+                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                    return E_ABORT;
+                EXPECT_EQ(window.ulUsed, 0u);
+            }
+            return S_OK;
+        };
+        CHTTPNavigateParams params = Request(L"/a");
+        CBodyCollector collector(params, 16);
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(collector.body, "abcdef");
+
+        collector.goesOn = false;
+        EXPECT_EQ(client->Navigate(&params, nullptr), Error_Cancelled);
+    }
+}
+
+TEST_F(NetworkConnection, ProgressCancelsAndItsMessageIsNoFormat)
+{
+    bool stop = false;
+    CStoppingProgress progress([&] { return stop; });
+    script.navigate = [&](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO&, IProgressWrapper& wrapper) {
+        EXPECT_EQ(wrapper.Progress(10, 0xBAD), S_OK);
+        stop = true;
+        EXPECT_EQ(wrapper.Progress(20, 0xBAD), S_FALSE);
+        stop = false;
+        return E_ABORT;
+    };
+    EXPECT_EQ(MakeDisposable<CHTTPClient>(Connect().get())->Navigate(L"/a", HTTP_METHOD_GET, &progress),
+              Error_Cancelled);
+}
+
+TEST_F(NetworkConnection, ARedirectionIsFollowedAndLeavesTheCallersSessionOpen)
+{
+    const std::tuple<std::string, Start, std::string> cases[] = {
+        {Redirection("307", "HTTPS://10.0.0.5/Scan/Jobs"), {L"10.0.0.5", L"443", L"", false, true, {}}, "/Scan/Jobs"},
+        {Redirection("301", "http://10.0.0.5:81"), {L"10.0.0.5", L"81", L"", false, false, {}}, "/a"},
+        {Redirection("403", "http://[fe80::2%3]:82/b"), {L"fe80::2%12", L"82", L"", false, false, {}}, "/b"},
+    };
+    script.navigate = [](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        return Respond(info, CharactersToBytes(request.uri));
+    };
+    for (const auto& [response, start, path] : cases) {
+        SCOPED_TRACE(response);
+        script.starts.clear();
+        CScriptedClient client({response});
+        client.device->host = L"fe80::1%12";
+        ASSERT_EQ(client->OpenSession(nullptr, 0), S_OK);
+        EXPECT_EQ(client.Get(), S_OK);
+        EXPECT_EQ(script.starts, std::vector{start});
+        EXPECT_EQ(BodyOf(*client.client), path);
+        EXPECT_EQ(client->GetDeviceConnection(), client.device.get());
+        EXPECT_EQ(client.device->OpenCount(), 1);
+    }
+
+    CScriptedClient unreachable({Redirection("301", "http://nameless/b")});
+    EXPECT_EQ(unreachable.Get(), S_OK);
+    EXPECT_EQ(unreachable->GetStatusCode(), 301);
+    EXPECT_EQ(unreachable.device->OpenCount(), 0);
+}
+
+TEST_F(NetworkConnection, EndlessRedirectionsAreStopped)
+{
+    const std::string response = Redirection("301", "http://10.0.0.5/again");
+    std::string channel;
+    script.httpCapable = false;
+    script.write = [&](IO_TRANSFER_INFO& transfer) {
+        channel = response;
+        transfer.bytesWritten = transfer.byteCount;
+        return S_OK;
+    };
+    script.read = [&](IO_TRANSFER_INFO& transfer) {
+        transfer.bytesRead = static_cast<DWORD>(channel.size());
+        Put(transfer.data, std::exchange(channel, ""));
+        return S_OK;
+    };
+
+    CScriptedClient client({Redirection("307", "http://10.0.0.4/first")});
+    EXPECT_EQ(client.Get(), Error_Fail);
+    std::vector<std::wstring> followed;
+    ASSERT_TRUE(client->GetRedirectLocations(followed));
+    ASSERT_EQ(followed.size(), 5u);
+    EXPECT_EQ(followed[0] + followed[1], L"http://10.0.0.4/firsthttp://10.0.0.5/again");
+}
+
+} // namespace TransportTests

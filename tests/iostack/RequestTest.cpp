@@ -1,0 +1,256 @@
+#include "iostack/HTTPClientFactory.h"
+#include "tests/iostack/ScriptedConnection.h"
+#include "tests/support/FakeClock.h"
+
+namespace TransportTests {
+
+namespace {
+
+std::string Challenge(const std::string& value)
+{
+    return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + value + "\r\nContent-Length: 6\r\n\r\ndenied";
+}
+
+std::string AuthorizationOf(const std::string& request)
+{
+    const std::string name = "Authorization: ";
+    const size_t start = request.find(name);
+    return start == std::string::npos
+               ? ""
+               : request.substr(start + name.size(), request.find("\r\n", start) - start - name.size());
+}
+
+} // namespace
+
+TEST(Request, CarriesAnEmptyHostOnUsbAndBracketsAnIPv6One)
+{
+    const std::tuple<const wchar_t*, const wchar_t*, std::string> cases[] = {
+        {L"", L"8080", ""},
+        {L"192.0.2.1", L"", "192.0.2.1"},
+        {L"fe80::1%12", L"8080", "[fe80::1]:8080"},
+    };
+    for (const auto& [host, port, expected] : cases) {
+        CScriptedClient client({Ok("")});
+        client.device->host = host;
+        client.device->port = port;
+        EXPECT_EQ(client.Get(), S_OK);
+        EXPECT_EQ(client.device->requests, std::vector{"GET /a HTTP/1.1\r\nHOST: " + expected + "\r\n\r\n"});
+    }
+}
+
+TEST(Request, ABodyFollowsItsHeaderEvenInSmallWrites)
+{
+    CScriptedClient script({Ok(""), Ok("")});
+    script.device->pieceSize = 3;
+    script.device->serviceAddress = L"svc/root";
+    const auto client = DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(script.device.get()));
+
+    CHTTPNavigateParams params = Request(L"/Jobs\x2003\xE9", HTTP_METHOD_POST);
+    params.SetExtraHeaders(L"If-None-Match: a\tb");
+    SetBody(params, "<job/>");
+    std::string reported;
+    params.SetSendStatusParam(&reported);
+    params.SetSendStatusCallback([](const BYTE* bytes, DWORD count, void* text) {
+        static_cast<std::string*>(text)->append(AsText(bytes, count));
+        return false;
+    });
+
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    const std::string start = "POST /root/Jobs?\xE9 HTTP/1.1\r\n";
+    const std::string rest = "Content-Type: text/xml\r\nHOST: \r\nIf-None-Match: a\tb\r\n\r\n<job/>";
+    EXPECT_EQ(script.device->requests[0], start + "Content-Length: 6\r\n" + rest);
+    EXPECT_EQ(reported, script.device->requests[0]);
+
+    params.SetSuppressContentLength(true);
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(script.device->requests[1], start + rest);
+}
+
+TEST(Request, WhatCannotBeSentSafelyIsRefusedBeforeTheDeviceIsOpened)
+{
+    const std::function<void(CHTTPNavigateParams&)> spoilers[] = {
+        [](auto& params) { params.SetURI(nullptr); },
+        [](auto& params) { params.SetHTTPRequestMethod(static_cast<HTTPMethod>(5)); },
+        [](auto& params) { params.SetURI(L"/a b"); },
+        [](auto& params) { params.SetURI(L"/a\tb"); },
+        [](auto& params) { params.SetURI(L"/a\r\nX:1"); },
+        [](auto& params) { params.SetURI(L"/a\x7F"); },
+        [](auto& params) { params.AddExtraHeader(L"ETag", L"1\r\nX: 2"); },
+        [](auto& params) { params.AddExtraHeader(L"ETag", std::wstring(L"1\0", 2)); },
+        [](auto& params) { params.SetExtraHeaders(L"A\nB: 1"); },
+        [](auto& params) { SetBody(params, "x"), params.SetDataType(L"a\r\nb"); },
+        [](auto& params) { params.SetAuthScheme(HTTP_AUTH_DIGEST), params.SetNonce(L"a\nb"); },
+    };
+    for (const auto& spoil : spoilers) {
+        SCOPED_TRACE(&spoil - spoilers);
+        CScriptedClient client;
+        CHTTPNavigateParams params = Request(L"/a");
+        spoil(params);
+        EXPECT_EQ(client->Navigate(&params, nullptr), Error_InvalidArg);
+        EXPECT_EQ(client.device->openAttempts, 0u);
+    }
+
+    const auto unconnected = MakeDisposable<CHTTPClient>(nullptr);
+    EXPECT_EQ(unconnected->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_InvalidArg);
+    EXPECT_EQ(unconnected->CloseSession(), Error_InvalidArg);
+}
+
+TEST(Exchange, ADrainKeepsTheReadLockAndWithoutOneTheWriteComesFirst)
+{
+    CScriptedClient client({Ok("fresh"), Ok("next")});
+    client.device->channel = Ok(std::string(10000, 's'));
+    EXPECT_EQ(client.Get(), S_OK);
+    EXPECT_EQ(BodyOf(*client.client), "fresh");
+    EXPECT_EQ(std::exchange(client.device->events, ""), "(r[w](r))");
+    EXPECT_EQ(client.device->lastReadTimeout, 8000u);
+
+    CHTTPNavigateParams params = Request(L"/a");
+    params.SetFlags(NAVIGATE_FLAG_NO_DRAIN);
+    EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client.device->events, "[w](r)");
+}
+
+TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
+{
+    const std::pair<std::function<void(CScriptedConnection&)>, HRESULT> cases[] = {
+        {[](auto& device) { device.openResults = {IOError_DeviceNotFound}; }, Error_DeviceNotFound},
+        {[](auto& device) { device.openResults = {IOError_Cancelled}; }, Error_Cancelled},
+        {[](auto& device) { device.openResults = {Error_DeviceNotInstalled}; }, Error_DeviceNotInstalled},
+        {[](auto& device) { device.openResults = {IOError_ChannelBusy, S_OK}; }, Error_ChannelBusy},
+        {[](auto& device) { device.openResults = {IOError_Fail}; }, Error_Open_Fail},
+        {[](auto& device) { device.closeResult = S_FALSE; }, Error_Close_Fail},
+        {[](auto& device) { device.writeResult = IOError_Fail; }, Error_IO_Write_Fail},
+        {[](auto& device) { device.writeResult = IOError_Timeout; }, Error_Timeout},
+        {[](auto& device) { device.writeResult = IOError_DeviceNotFound; }, Error_IO_Write_Fail},
+        {[](auto& device) { device.pieceSize = 0; }, Error_Timeout},
+        {[](auto& device) { device.responses = {}, device.closeResult = E_FAIL; }, Error_IO_Read_Fail},
+        {[](auto& device) { device.responses[0].pop_back(), device.whenEmpty = E_FAIL; }, Error_IO_Read_Fail},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(&entry - cases);
+        CScriptedClient client({Ok("body")});
+        entry.first(*client.device);
+        EXPECT_EQ(client.Get(), entry.second);
+        EXPECT_EQ(client.device->OpenCount(), 0);
+    }
+}
+
+TEST(Exchange, ACancelOrAnExceptionAtAnyCheckEndsItTidily)
+{
+    for (const bool throws : {false, true}) {
+        HRESULT result = Error_Cancelled;
+        int allowed = 0;
+        for (; result == Error_Cancelled; ++allowed) {
+            SCOPED_TRACE(allowed);
+            CScriptedClient client({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n"});
+            client.device->pieceSize = 25;
+            CHTTPNavigateParams params = Request(L"/a");
+            int left = allowed;
+            CStoppingProgress progress([&] { return !throws && left-- <= 0; });
+            params.SetReadStatusParam(&left);
+            if (throws)
+                params.SetReadStatusCallback([](const BYTE*, DWORD, void* count) {
+                    return (*static_cast<int*>(count))-- > 0 ? true : throw std::bad_alloc();
+                });
+
+            try {
+                result = client->Navigate(&params, &progress);
+            } catch (const std::bad_alloc&) {
+                EXPECT_TRUE(throws);
+            }
+            const std::string& events = client.device->events;
+            EXPECT_EQ(client.device->OpenCount(), 0);
+            EXPECT_EQ(std::ranges::count(events, '('), std::ranges::count(events, ')'));
+            EXPECT_EQ(std::ranges::count(events, '['), std::ranges::count(events, ']'));
+            EXPECT_EQ(client.device->openAttempts == 0, !throws && allowed < 2);
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_GT(allowed, 3);
+    }
+}
+
+TEST(Session, ABusyChannelIsTriedAgainUntilTheTimeIsOver)
+{
+    TestSupport::CFakeClock clock;
+    clock.FreezeAt(0);
+    CScriptedClient client;
+    client.device->openResults = {IOError_ChannelBusy};
+    EXPECT_EQ(client->OpenSession(nullptr, 0), Error_ChannelBusy);
+    EXPECT_EQ(clock.Slept(), 0u);
+
+    EXPECT_EQ(client->OpenSession(nullptr, 1000), Error_ChannelBusy);
+    EXPECT_EQ(clock.Slept(), 1000u);
+    EXPECT_EQ(client.device->openAttempts, 1u + 5u);
+
+    CStoppingProgress impatient([] { return true; });
+    EXPECT_EQ(client->OpenSession(&impatient, 1000), Error_Cancelled);
+
+    client.device->openResults = {IOError_ChannelBusy, IOError_ChannelBusy, S_OK};
+    EXPECT_EQ(client->OpenSession(nullptr, 1000), S_OK);
+}
+
+TEST(Authentication, BasicIsTriedOnceOnOneLineAndTheChallengeStaysAwayFromTheCaller)
+{
+    CScriptedClient client({Challenge("basic realm=x"), Ok("image"), Challenge("Basic realm=x"), Ok("never asked for")});
+    client->SetUserName(L"aa");
+    client->SetPassword(std::wstring(60, L'a').c_str());
+    CHTTPNavigateParams params = Request(L"/a");
+    CBodyCollector collector(params, 100);
+
+    EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(collector.body, "image");
+    std::string expected = "Basic YWE6";
+    for (int group = 0; group < 20; ++group)
+        expected += "YWFh";
+    ASSERT_EQ(client.device->requests.size(), 2u);
+    EXPECT_EQ(AuthorizationOf(client.device->requests[0]), "");
+    EXPECT_EQ(AuthorizationOf(client.device->requests[1]), expected);
+
+    EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client->GetStatusCode(), 401);
+    EXPECT_EQ(client.device->requests.size(), 3u);
+    EXPECT_EQ(client.device->OpenCount(), 0);
+}
+
+TEST(Authentication, DigestAnswersTheExampleOfRfc2617)
+{
+    const std::string challenge = R"(Digest realm="testrealm@host.com", NONCE="dcd98b7102dd2f0e8b11d0f600bfb0c093")";
+    const std::string start = R"(Digest username="Mufasa", realm="testrealm@host.com", )"
+                              R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", uri="/dir/index.html", algorithm=MD5, )";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(, qop="auth,auth-int", opaque="5c,c")",
+         R"(qop=auth, nc=00000001, cnonce="0a4f113b", response="6629fae49393a05397450978507c4ef1", opaque="5c,c")"},
+        {"", R"(response="670fd8c2df070c60b045671b8b24ff02", opaque="")"},
+    };
+    for (const auto& [more, expected] : cases) {
+        CScriptedClient client({Challenge(challenge + more), Ok("")});
+        CHTTPNavigateParams params = Request(L"/dir/index.html");
+        params.SetUserName(L"Mufasa");
+        params.SetPassword(L"Circle Of Life");
+        params.SetCNonce(L"0a4f113b");
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(AuthorizationOf(client.device->requests.back()), start + expected);
+    }
+}
+
+TEST(Authentication, TheChallengeChoosesTheScheme)
+{
+    const std::pair<std::string, HTTPAuthScheme> cases[] = {
+        {"Digest qop=auth", HTTP_AUTH_DIGEST_AUTH},
+        {R"(Digest qop="auth-int, auth", nonce=a)", HTTP_AUTH_DIGEST_AUTH},
+        {"Digest qop=auth-int, nonce=abc", HTTP_AUTH_DIGEST_AUTH_INT},
+        {"Digest qop=author", HTTP_AUTH_DIGEST},
+        {"Digest", HTTP_AUTH_NONE},
+        {"Negotiate abc", HTTP_AUTH_NONE},
+    };
+    for (const auto& [challenge, scheme] : cases) {
+        SCOPED_TRACE(challenge);
+        CScriptedClient client({Challenge(challenge), Challenge(challenge)});
+        CHTTPNavigateParams params = Request(L"/a");
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(params.GetAuthScheme(), scheme);
+        EXPECT_EQ(client.device->requests.size(), scheme == HTTP_AUTH_NONE ? 1u : 2u);
+    }
+}
+
+} // namespace TransportTests

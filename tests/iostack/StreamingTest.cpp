@@ -1,0 +1,236 @@
+#include "tests/iostack/PipeDevice.h"
+#include "tests/iostack/ScriptedConnection.h"
+#include "tests/support/Resources.h"
+
+#include <psapi.h>
+
+#include <thread>
+
+namespace TransportTests {
+
+namespace {
+
+constexpr DWORD kBufferSize = 131064;
+constexpr size_t kRingSize = size_t{kBufferSize} * CBufferedHTTPTransaction::kMaxBuffers;
+constexpr size_t kMegabyte = 1 << 20;
+
+// The bytes of an endless page from some offset on. Its period is a prime, so no misplaced block goes unnoticed.
+std::string_view PageBytes(size_t offset, size_t count)
+{
+    constexpr size_t kPeriod = 251;
+    static const std::string pattern = [] {
+        std::string bytes(kMegabyte + kPeriod, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i % kPeriod);
+        return bytes;
+    }();
+    return std::string_view(pattern).substr(offset % kPeriod, count);
+}
+
+size_t MemoryInUse()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+
+void WaitUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        Sleep(1);
+}
+
+// A page on its way from a device behind a pipe into a transaction.
+class CPageTransfer {
+public:
+    // The device calls `pace` before each block, with the bytes sent so far, and stops for good when it is false.
+    CPageTransfer(size_t size, std::function<bool(size_t)> pace)
+    {
+        m_device = std::jthread([this, size, pace] {
+            pipe.Receive();
+            pipe.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
+            while (sent < size && pace(sent)) {
+                const std::string_view block = PageBytes(sent, std::min<size_t>(size - sent, 60000));
+                if (!pipe.Send(block))
+                    return;
+                sent += block.size();
+            }
+        });
+        EXPECT_EQ(transaction->Initialize(connection.get(), kBufferSize, 40), S_OK);
+        EXPECT_FALSE(transaction->IsTransactionComplete());
+        EXPECT_EQ(transaction->StartTransaction(&m_params), S_OK);
+    }
+
+    ~CPageTransfer()
+    {
+        transaction.reset();
+        connection->Close();
+    }
+
+    void WaitForFullRing() const
+    {
+        WaitUntil([this] { return sent >= kRingSize; });
+    }
+
+    CPipeDevice pipe;
+    DisposablePtr<CIOUSB> connection = pipe.Connect();
+    std::optional<CBufferedHTTPTransaction> transaction{std::in_place};
+    std::atomic<size_t> sent = 0;
+
+private:
+    CHTTPNavigateParams m_params = Request(L"/page");
+    std::jthread m_device;
+};
+
+bool FlatOut(size_t)
+{
+    return true;
+}
+
+} // namespace
+
+TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
+{
+    constexpr size_t kSize = 100 * kMegabyte;
+    for (const bool slowReader : {true, false}) {
+        SCOPED_TRACE(slowReader);
+        std::vector<BYTE> block(100000);
+        PageBytes(0, 0);
+        const size_t memoryBefore = MemoryInUse();
+        unsigned blocks = 0;
+        CPageTransfer page(kSize, [&](size_t) {
+            if (!slowReader && ++blocks % 100 == 0)
+                Sleep(20);
+            return true;
+        });
+
+        size_t received = 0;
+        HRESULT result = S_OK;
+        for (unsigned reads = 0; result == S_OK; ++reads) {
+            if (reads % 100 == 0) {
+                Sleep(slowReader ? 20 : 0);
+                ASSERT_LE(page.sent, received + kRingSize + 2 * CPipeDevice::kPipeBuffer);
+                ASSERT_LE(MemoryInUse(), memoryBefore + 2 * kRingSize);
+            }
+            DWORD count = 0;
+            result = page.transaction->ReadData(block.data(), static_cast<DWORD>(block.size()), &count);
+            ASSERT_TRUE(AsText(block.data(), count) == PageBytes(received, count)) << received;
+            received += count;
+        }
+        EXPECT_EQ(result, S_FALSE);
+        EXPECT_EQ(received, kSize);
+    }
+}
+
+TEST(Streaming, ACancelEndsItAtTheNextBufferChange)
+{
+    CPageTransfer page(100 * kMegabyte, FlatOut);
+    page.WaitForFullRing();
+    EXPECT_EQ(page.transaction->CancelTransaction(), S_OK);
+    EXPECT_TRUE(page.transaction->IsTransactionComplete());
+
+    const Outcome rest = ReadToEnd(*page.transaction);
+    EXPECT_EQ(rest.result, Error_Cancelled);
+    EXPECT_EQ(rest.bytes.size() % kBufferSize, 0u);
+    EXPECT_LE(rest.bytes.size(), kRingSize);
+}
+
+TEST(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
+{
+    const size_t threads = TestSupport::CountThreads();
+    const size_t objects = XVUtils::CountLiveDisposables();
+    {
+        // The read that hangs is one that starts after the first block. It outlasts the destructor's first wait.
+        std::atomic<CIOUSB*> connection = nullptr;
+        CPageTransfer page(kMegabyte, [&](size_t sent) {
+            WaitUntil([&] { return connection != nullptr; });
+            connection.load()->SetReadTimeout(5500);
+            return sent == 0;
+        });
+        connection = page.connection.get();
+        WaitUntil([&] { return page.sent > 0; });
+    }
+    EXPECT_EQ(XVUtils::CountLiveDisposables(), objects);
+    WaitUntil([&] { return TestSupport::CountThreads() <= threads; });
+}
+
+TEST(Streaming, AFlushReadsTheBodyToItsEndWithoutAReader)
+{
+    CPageTransfer page(10 * kMegabyte, FlatOut);
+    page.WaitForFullRing();
+    page.transaction->SetTransactionState(TransactionState_Flush);
+
+    BYTE byte = 0;
+    DWORD count = 1;
+    EXPECT_EQ(page.transaction->ReadData(&byte, 1, &count), S_OK);
+    EXPECT_EQ(count, 0u);
+    WaitUntil([&] { return page.transaction->IsTransactionComplete(); });
+    WaitUntil([&] { return page.sent == 10 * kMegabyte; });
+}
+
+TEST(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
+{
+    std::atomic<CPipeDevice*> pipe = nullptr;
+    std::string request;
+    CPageTransfer page(120000, [&](size_t sent) {
+        if (sent > 0)
+            request = pipe.load()->Receive();
+        WaitUntil([&] { return pipe != nullptr; });
+        return true;
+    });
+    pipe = &page.pipe;
+    WaitUntil([&] { return page.sent > 0; });
+
+    const std::jthread answer([&] {
+        WaitUntil([&] { return page.sent == 120000; });
+        page.pipe.Send(Ok("cancelled"));
+    });
+    const auto client = MakeDisposable<CHTTPClient>(page.connection.get());
+    CHTTPNavigateParams cancel = Request(L"/job", HTTP_METHOD_PUT);
+    cancel.SetFlags(NAVIGATE_FLAG_NO_DRAIN);
+    EXPECT_EQ(client->Navigate(&cancel, nullptr), S_OK);
+    EXPECT_EQ(BodyOf(*client), "cancelled");
+    EXPECT_TRUE(request.starts_with("PUT /job"));
+    EXPECT_TRUE(ReadToEnd(*page.transaction).bytes == PageBytes(0, 120000));
+}
+
+TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n19\r\n" + body + "\r\n";
+    const std::tuple<std::string, HRESULT, size_t> cases[] = {
+        {Ok(""), S_FALSE, 0},
+        {Ok(body.substr(0, 10)), S_FALSE, 10},
+        {Ok(body), S_FALSE, 25},
+        {chunks + "0\r\n\r\n", S_FALSE, 25},
+        {chunks, Error_Timeout, 20},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n" + body, Error_IO_Read_Fail, 20},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body, 0x801901F4, 0},
+        {"HTTP/1.1 401 Who\r\nContent-Length: 25\r\n\r\n" + body, 0x80190191, 0},
+        {"HTTP/1.1 199 Odd\r\nContent-Length: 5\r\n\r\nabcde", 0x801900C7, 0},
+    };
+    for (const auto& [response, expected, delivered] : cases) {
+        SCOPED_TRACE(response);
+        const CScriptedClient script({response});
+        const Outcome outcome = StreamPage(*script.device, L"/page", 10);
+        EXPECT_EQ(outcome.result, expected);
+        EXPECT_EQ(outcome.bytes, body.substr(0, delivered));
+    }
+}
+
+TEST(Streaming, NeedsAConnectionAndAtLeastOneBuffer)
+{
+    const CScriptedClient script({Ok("one buffer is enough")});
+    CHTTPNavigateParams params = Request(L"/page");
+    CBufferedHTTPTransaction transaction;
+    EXPECT_EQ(transaction.Initialize(nullptr, 4, 1), E_FAIL);
+    EXPECT_EQ(transaction.Initialize(script.device.get(), 0, 1), E_FAIL);
+    EXPECT_EQ(transaction.Initialize(script.device.get(), 4, 0), E_FAIL);
+    EXPECT_EQ(transaction.StartTransaction(&params), E_FAIL);
+
+    ASSERT_EQ(transaction.Initialize(script.device.get(), 4, 1), S_OK);
+    ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+    EXPECT_EQ(ReadToEnd(transaction).bytes, "one buffer is enough");
+}
+
+} // namespace TransportTests

@@ -1,0 +1,225 @@
+#include "iostack/IOFactory.h"
+#include "tests/iostack/FakeDevices.h"
+#include "tests/iostack/PipeDevice.h"
+#include "tests/support/FakeClock.h"
+#include "winapi/Module.h"
+
+namespace TransportTests {
+
+namespace {
+
+constexpr const wchar_t* kChannelVariable = L"XV_TEST_CHANNEL";
+
+DisposablePtr<IDeviceConnection> ConnectionTo(IDevice& device,
+                                              const std::vector<FunctionType>& types = {FunctionType_Scan})
+{
+    return DisposablePtr<IDeviceConnection>::Adopt(CIOFactory::CreateDeviceConnection(&device, types));
+}
+
+// What Open gives in another process.
+HRESULT OpenElsewhere(const std::wstring& path)
+{
+    SetEnvironmentVariableW(kChannelVariable, path.c_str());
+    std::wstring command = L'"' + XVWinApi::GetModulePath(nullptr) +
+                           L"\" --gtest_also_run_disabled_tests --gtest_filter=UsbChannel.DISABLED_OtherProcess";
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return E_FAIL;
+    const XVWinApi::UniqueHandle process(started.hProcess);
+    const XVWinApi::UniqueHandle thread(started.hThread);
+    DWORD result = 0;
+    WaitForSingleObject(process.get(), INFINITE);
+    GetExitCodeProcess(process.get(), &result);
+    return static_cast<HRESULT>(result);
+}
+
+} // namespace
+
+TEST(UsbTransfer, MovesBytesAndWaitsForThoseThatComeLate)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    EXPECT_EQ(Write(*connection, "ping"), S_OK);
+    EXPECT_EQ(pipe.Receive(), "ping");
+
+    connection->SetReadWaitInterval(1);
+    int slices = 0;
+    CStoppingProgress progress([&] { return ++slices == 3 && !pipe.Send("pong"); });
+    const Outcome read = Read(*connection, 100, &progress);
+    EXPECT_EQ(read.result, S_OK);
+    EXPECT_EQ(read.bytes, "pong");
+}
+
+TEST(UsbTransfer, ASilentDeviceTimesOutInSlicesAndLeavesNoReadBehind)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    TestSupport::CFakeClock clock;
+    clock.FreezeAt(0);
+    connection->SetReadWaitInterval(10);
+    int slices = 0;
+    CStoppingProgress progress([&] {
+        clock.Advance(1000);
+        slices += clock.Slept() == 0;
+        return false;
+    });
+
+    EXPECT_EQ(Read(*connection, 100, &progress).result, IOError_Timeout);
+    EXPECT_EQ(slices, 8);
+    EXPECT_EQ(clock.Slept(), 100u);
+    pipe.Send("later");
+    EXPECT_EQ(Read(*connection, 100).bytes, "later");
+    EXPECT_TRUE(connection->IsOpen());
+}
+
+TEST(UsbTransfer, ACancelledReadStillDeliversWhatCameInItsGrace)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    connection->SetReadWaitInterval(10);
+    CStoppingProgress stop([] { return true; });
+    EXPECT_EQ(Read(*connection, 100, &stop).result, IOError_Cancelled);
+
+    CStoppingProgress stopTooLate([&] { return pipe.Send("just in time"); });
+    const Outcome read = Read(*connection, 100, &stopTooLate);
+    EXPECT_EQ(read.result, S_OK);
+    EXPECT_EQ(read.bytes, "just in time");
+}
+
+TEST(UsbTransfer, AWriteThatTheDeviceDoesNotTakeIsCancelledOrTimesOut)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    CStoppingProgress stop([] { return true; });
+    EXPECT_EQ(Write(*connection, "unsent", &stop), IOError_Cancelled);
+
+    const std::string tooMuch(4 * CPipeDevice::kPipeBuffer, 'x');
+    connection->SetWriteWaitInterval(1);
+    int checks = 0;
+    CStoppingProgress stopLater([&] { return ++checks > 3; });
+    EXPECT_EQ(Write(*connection, tooMuch, &stopLater), IOError_Cancelled);
+    connection->SetWriteTimeout(50);
+    EXPECT_EQ(Write(*connection, tooMuch), IOError_Timeout);
+    EXPECT_EQ(pipe.Waiting(), 0u);
+}
+
+TEST(UsbTransfer, OnlyAPrinterInterfaceReadsAhead)
+{
+    const std::string ready(300, 'r');
+    CPipeDevice printer(L"{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+    const auto shadowed = printer.Connect();
+    printer.Send(ready);
+    EXPECT_EQ(Read(*shadowed, 100).bytes.size(), 100u);
+    printer.Send(std::string(3000, 'n'));
+    EXPECT_EQ(Read(*shadowed, 4096).bytes, ready.substr(100));
+    EXPECT_EQ(Read(*shadowed, 4096).bytes, std::string(3000, 'n'));
+
+    CPipeDevice scanner;
+    const auto plain = scanner.Connect();
+    scanner.Send(ready);
+    EXPECT_EQ(Read(*plain, 100).bytes.size(), 100u);
+    scanner.Send(ready);
+    EXPECT_EQ(Read(*plain, 4096).bytes.size(), 500u);
+}
+
+TEST(UsbChannel, OpensNestAndTheLastCloseFreesTheChannelForEveryone)
+{
+    CPipeDevice pipe;
+    CFakeUsbDevice device;
+    device.Offer(FunctionType_Scan, pipe.Path());
+    const auto owner = ConnectionTo(device);
+    const auto rival = DisposablePtr<IDeviceConnection>::Adopt(owner->Clone());
+    EXPECT_EQ(Read(*owner, 1).result, IOError_Fail);
+
+    ASSERT_EQ(owner->Open(nullptr), S_OK);
+    ASSERT_EQ(owner->Open(nullptr), S_OK);
+    owner->Close();
+    EXPECT_TRUE(owner->IsOpen() && pipe.HasClient());
+    EXPECT_EQ(rival->Open(nullptr), IOError_ChannelBusy);
+    EXPECT_EQ(OpenElsewhere(pipe.Path()), IOError_ChannelBusy);
+
+    owner->Close();
+    EXPECT_FALSE(owner->IsOpen() || pipe.HasClient());
+    // That process ends without closing.
+    EXPECT_EQ(OpenElsewhere(pipe.Path()), S_OK);
+    EXPECT_EQ(rival->Open(nullptr), S_OK);
+}
+
+TEST(UsbChannel, DISABLED_OtherProcess)
+{
+    CFakeUsbDevice device;
+    device.Offer(FunctionType_Scan, _wgetenv(kChannelVariable));
+    const auto connection = ConnectionTo(device);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(connection->Open(nullptr)));
+}
+
+TEST(UsbChannel, TheFirstFunctionThatOpensIsUsed)
+{
+    CPipeDevice scan;
+    CPipeDevice print;
+    CFakeUsbDevice device;
+    device.Offer(FunctionType_REST, L"\\\\.\\pipe\\missing");
+    device.Offer(FunctionType_Scan, scan.Path());
+    device.Offer(FunctionType_Print, print.Path());
+    EXPECT_FALSE(ConnectionTo(device, {FunctionType_Fax}));
+
+    const std::vector types = {FunctionType_Fax, FunctionType_REST, FunctionType_Scan, FunctionType_Print};
+    const auto first = ConnectionTo(device, types);
+    const auto second = ConnectionTo(device, types);
+    EXPECT_EQ(first->GetServiceAddress(), nullptr);
+    ASSERT_EQ(first->Open(nullptr), S_OK);
+    ASSERT_EQ(second->Open(nullptr), S_OK);
+    EXPECT_EQ(first->GetServiceAddress(), scan.Path());
+    EXPECT_EQ(second->GetServiceAddress(), print.Path());
+    EXPECT_EQ(ConnectionTo(device, {FunctionType_REST})->Open(nullptr), IOError_Fail);
+}
+
+TEST(UsbChannel, AFailedOpenSaysWhyAndHoldsNothing)
+{
+    CPipeDevice pipe;
+    CFakeUsbDevice device;
+    device.Offer(FunctionType_Scan, pipe.Path());
+    const auto connection = ConnectionTo(device);
+
+    const std::pair<HRESULT, HRESULT> refreshes[] = {{E_DM_DEVICENOTAVAILABLE, IOError_DeviceNotFound},
+                                                     {E_DM_ALREADYINSTALLED, IOError_Fail},
+                                                     {Error_Cancelled, IOError_Cancelled}};
+    for (const auto& [refreshed, expected] : refreshes) {
+        device.refreshResult = refreshed;
+        EXPECT_EQ(connection->Open(nullptr), expected);
+    }
+
+    // The second check comes when the channel is already locked.
+    device.refreshResult = S_OK;
+    int checks = 0;
+    CStoppingProgress progress([&] { return ++checks == 2; });
+    EXPECT_EQ(connection->Open(&progress), IOError_Cancelled);
+    EXPECT_EQ(ConnectionTo(device)->Open(nullptr), S_OK);
+
+    device.ClearFunctions();
+    EXPECT_EQ(connection->Open(nullptr), Error_DeviceNotInstalled);
+}
+
+TEST(UsbChannel, ABrokenHandleStaysBrokenUntilOpenReplacesIt)
+{
+    CPipeDevice pipe;
+    CFakeUsbDevice device;
+    device.Offer(FunctionType_Scan, pipe.Path());
+    const auto connection = ConnectionTo(device);
+    ASSERT_EQ(connection->Open(nullptr), S_OK);
+
+    pipe.Unplug();
+    EXPECT_EQ(Read(*connection, 1).result, IOError_Fail);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_FALSE(connection->IsOpen());
+
+    ASSERT_EQ(connection->Open(nullptr), S_OK);
+    EXPECT_TRUE(connection->IsOpen());
+    ASSERT_TRUE(pipe.Send("back"));
+    EXPECT_EQ(Read(*connection, 100).bytes, "back");
+    connection->Close();
+    EXPECT_FALSE(pipe.HasClient());
+}
+
+} // namespace TransportTests
