@@ -99,7 +99,9 @@ private:
 
         if (m_pending && Cancel())
             hr = S_OK;
-        ResetEvent(m_overlapped.hEvent);
+        // Only for another attempt: on the way of a page every system call counts.
+        if (m_count == 0)
+            ResetEvent(m_overlapped.hEvent);
         return hr;
     }
 

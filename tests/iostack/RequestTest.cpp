@@ -116,7 +116,10 @@ TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
         {[](auto& device) { device.openResults = {IOError_DeviceNotFound}; }, Error_DeviceNotFound},
         {[](auto& device) { device.openResults = {IOError_Cancelled}; }, Error_Cancelled},
         {[](auto& device) { device.openResults = {Error_DeviceNotInstalled}; }, Error_DeviceNotInstalled},
-        {[](auto& device) { device.openResults = {IOError_ChannelBusy, S_OK}; }, Error_ChannelBusy},
+        {[](auto& device) {
+             device.openResults = {IOError_ChannelBusy, S_OK};
+         },
+         Error_ChannelBusy},
         {[](auto& device) { device.openResults = {IOError_Fail}; }, Error_Open_Fail},
         {[](auto& device) { device.closeResult = S_FALSE; }, Error_Close_Fail},
         {[](auto& device) { device.writeResult = IOError_Fail; }, Error_IO_Write_Fail},
@@ -191,7 +194,8 @@ TEST(Session, ABusyChannelIsTriedAgainUntilTheTimeIsOver)
 
 TEST(Authentication, BasicIsTriedOnceOnOneLineAndTheChallengeStaysAwayFromTheCaller)
 {
-    CScriptedClient client({Challenge("basic realm=x"), Ok("image"), Challenge("Basic realm=x"), Ok("never asked for")});
+    CScriptedClient client(
+        {Challenge("basic realm=x"), Ok("image"), Challenge("Basic realm=x"), Ok("never asked for")});
     client->SetUserName(L"aa");
     client->SetPassword(std::wstring(60, L'a').c_str());
     CHTTPNavigateParams params = Request(L"/a");

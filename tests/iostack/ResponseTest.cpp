@@ -123,8 +123,9 @@ TEST(Response, ASizeLineMayLieAcrossTheEndOfTheFirstRead)
 
 TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
 {
-    const std::string header = "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \xE9\x80 \r\nX:1\r\nLong: " +
-                               std::string(1024, 'x') + "\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
+    const std::string header =
+        "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \xE9\x80 \r\nX:1\r\nLong: " + std::string(1024, 'x') +
+        "\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
     CScriptedClient client({header + "\r\n0\r\nX-Sum: 1\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"});
     ASSERT_EQ(client.Get(), S_OK);
     EXPECT_STREQ(client->GetHeaderEntry(L"ETag"), L"\xE9\x20AC ");

@@ -53,7 +53,10 @@ private:
         {
             EXPECT_EQ(info.processId, GetCurrentProcessId());
             EXPECT_TRUE(SetEvent(info.autoResetEvent) && SetEvent(info.manualResetEvent));
-            script.starts.push_back({info.host, info.port, info.deviceId, info.deviceConnection == VARIANT_TRUE,
+            script.starts.push_back({info.host,
+                                     info.port,
+                                     info.deviceId,
+                                     info.deviceConnection == VARIANT_TRUE,
                                      info.secure == VARIANT_TRUE,
                                      {info.functionTypes, std::ranges::find(info.functionTypes, kUnusedFunctionType)}});
             return script.answer;

@@ -117,7 +117,10 @@ struct CScriptedClient {
     {}
 
     CHTTPClient* operator->() const { return client.get(); }
-    HRESULT Get(XVUtils::IProgress* progress = nullptr) const { return client->Navigate(L"/a", HTTP_METHOD_GET, progress); }
+    HRESULT Get(XVUtils::IProgress* progress = nullptr) const
+    {
+        return client->Navigate(L"/a", HTTP_METHOD_GET, progress);
+    }
 
     DisposablePtr<CScriptedConnection> device;
     DisposablePtr<CHTTPClient> client;
