@@ -108,7 +108,7 @@ private:
     HRESULT WaitOneSlice()
     {
         const DWORD slice = std::max(std::min(m_deadline.GetRemaining(), m_waitInterval), m_direction.shortestSlice);
-        const DWORD waited = WaitForSingleObject(m_overlapped.hEvent, slice);
+        const DWORD waited = XVWinApi::g_pKernelApi->WaitForSingleObject(m_overlapped.hEvent, slice);
         if (waited == WAIT_OBJECT_0)
             return Collect() ? S_OK : ReportFailure(GetLastError());
         if (waited == WAIT_TIMEOUT)

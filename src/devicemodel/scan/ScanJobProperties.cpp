@@ -1,7 +1,7 @@
 #include "devicemodel/scan/ScanJob.h"
 #include "logging/Log.h"
 
-XV_LOG_SOURCE_FILE(KOSM_Scan);
+XV_LOG_SOURCE_FILE_AS(KOSM_Scan, "ScanJob.cpp");
 
 namespace XVDeviceModel {
 

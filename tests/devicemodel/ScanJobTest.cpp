@@ -1,0 +1,297 @@
+#include "tests/devicemodel/ScannerBench.h"
+
+#include <future>
+#include <regex>
+#include <thread>
+
+using namespace TestSupport;
+using namespace XVDeviceModel;
+
+namespace {
+
+// The values of a document in their order, as "Name=text Name=text ", and "Name " for an element that has children.
+std::string Outline(const std::string& document)
+{
+    const std::regex element(R"(<(?:\w+:)?(\w+)[^<>]*>\s*([^<\s]*))");
+    std::string outline;
+    for (std::sregex_iterator match(document.begin(), document.end(), element), end; match != end; ++match)
+        outline += match->str(1) + (match->length(2) ? "=" : "") + match->str(2) + ' ';
+    return outline;
+}
+
+HRESULT ReadSome(IScanJob& job, DWORD size = 1000)
+{
+    Rig::Bytes buffer(size);
+    DWORD bytesRead = 0;
+    return job.ReadScan(buffer.data(), size, bytesRead);
+}
+
+} // namespace
+
+TEST(ScanJob, DeliversAPlatenPageToItsLastByte)
+{
+    for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
+        CScannerBench bench({.framing = framing});
+        const Rig::Page oneBuffer = Rig::NoisePage(Rig::ColorMode::Gray, 1016, 129); // 131064 bytes
+        const Rig::Page ragged = Rig::NoisePage(Rig::ColorMode::BlackAndWhite, 203, 64);
+        for (const Rig::Page& page : {SmallPage(), LargePage(), AsJpeg(SmallPage()), oneBuffer, ragged}) {
+            SCOPED_TRACE(testing::Message() << "width " << page.width << ", framing " << static_cast<int>(framing));
+            bench.LoadPlaten(page);
+            bench.ExpectPage(page);
+            EXPECT_EQ(bench.scanner.JobState(), "Completed");
+        }
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+    }
+}
+
+TEST(ScanJob, MakesOnlyTheRequestsThatAPageNeeds)
+{
+    CScannerBench bench({.preparingReads = 3});
+    const Rig::Page page = SmallPage();
+    bench.LoadPlaten(page);
+    bench.scanner.ClearLog();
+    bench.ExpectPage(page);
+
+    std::vector<std::string> requests;
+    for (const Rig::ScannerExchange& exchange : bench.scanner.Log())
+        requests.push_back(exchange.request.method + ' ' + exchange.request.target);
+    const std::string job = "GET /Jobs/JobList/1";
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /Scan/Status", "POST /Scan/Jobs", job, job, job, job,
+                                                  "GET /Scan/Jobs/1/Pages/1", job, job}));
+    EXPECT_EQ(bench.clock.Pauses(), 0U);
+    EXPECT_EQ(bench.Connection().GetReadTimeout(), 60000U);
+
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bytesPerLine = 0;
+    bool cooked = false;
+    bench.Job().get_ImageWidth(width);
+    bench.Job().get_ImageHeight(height);
+    bench.Job().get_BytesPerLine(bytesPerLine);
+    bench.Job().get_CanCookData(cooked);
+    EXPECT_EQ(std::tuple(width, height, bytesPerLine, cooked), std::tuple(400U, 300U, 1200U, true));
+}
+
+TEST(ScanJob, ScansThreeDuplexSheetsAsOneDeviceJob)
+{
+    CScannerBench bench;
+    std::vector<Rig::Page> sides;
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        sides.push_back(SmallPage(seed));
+    bench.LoadFeeder(sides, /*duplex=*/true);
+    IScanJob& job = bench.Job();
+
+    for (DWORD number = 1; number <= 6; ++number) {
+        SCOPED_TRACE(number);
+        bool ready = false;
+        const size_t statusReads = bench.scanner.CountRequests("GET", kStatusPath);
+        EXPECT_EQ(job.IsAdfReady(ready), S_OK);
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(bench.scanner.CountRequests("GET", kStatusPath) - statusReads, number == 1 ? 1U : 0U);
+
+        bench.ExpectPage(sides[number - 1]);
+        EXPECT_EQ(job.GetPageNumber(), number < 6 ? number : 0);
+        EXPECT_EQ(job.IsADFScanJobInProgress(), number < 6);
+    }
+    EXPECT_EQ(job.StartScan(), E_SCAN_ADF_EMPTY);
+    EXPECT_EQ(bench.Sent("POST").size(), 1U);
+    EXPECT_TRUE(bench.Sent("PUT").empty());
+}
+
+TEST(ScanJob, PostsEverySettingInTheDevicesOrder)
+{
+    CScannerBench bench;
+    bench.LoadFeeder({Rig::NoisePage(Rig::ColorMode::Gray, 400, 300)});
+    IScanJob& job = bench.Job();
+    job.set_YResolution(600);
+    job.set_XStart(3);
+    job.set_YStart(4);
+    job.set_CompressionQFactor(15);
+    job.set_GrayRendering(eGrayRendering_GrayCcdEmulated);
+    job.set_ToneMapGamma(1000);
+    job.set_ToneMapBrightness(801);
+    job.set_ToneMapContrast(802);
+    job.set_ToneMapHighlite(179);
+    job.set_ToneMapShadow(25);
+    job.set_ToneMapThreshold(127);
+    job.set_SharpeningLevel(128);
+    job.set_NoiseRemoval(2);
+    job.set_ContentType(eContentType_Document);
+    job.set_AdfOptions(true, true);
+    ASSERT_EQ(job.StartScan(), S_OK);
+
+    EXPECT_EQ(Outline(bench.Sent("POST").at(0)),
+              "ScanSettings XResolution=300 YResolution=600 XStart=3 YStart=4 Width=400 Height=300 Format=Raw "
+              "CompressionQFactor=15 ColorSpace=Gray BitDepth=8 InputSource=Adf GrayRendering=GrayCcdEmulated ToneMap "
+              "Gamma=1000 Brightness=801 Contrast=802 Highlite=179 Shadow=25 Threshold=127 SharpeningLevel=128 "
+              "NoiseRemoval=2 ContentType=Document AdfOptions AdfOption=Duplex AdfOptions AdfOption=SelectSinglePage ");
+}
+
+TEST(ScanJob, ReplacesSettingsThatHaveNoTextAndKeepsFeederOptionsOffThePlaten)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    IScanJob& job = bench.Job();
+    job.set_Format(static_cast<EFormat>(9));
+    job.set_ColorSpace(eColorSpace_Unknown);
+    job.set_BitDepth(eBitDepth_Unknown);
+    job.set_InputSourceType(eInputSource_Unknown);
+    job.set_AdfOptions(true, true);
+    ASSERT_EQ(job.StartScan(), S_OK);
+
+    const std::string outline = Outline(bench.Sent("POST").at(0));
+    for (const char* expected : {"Format=Raw", "ColorSpace=Color BitDepth=8 InputSource=Platen GrayRendering=NTSC"})
+        EXPECT_NE(outline.find(expected), std::string::npos) << outline;
+    EXPECT_TRUE(outline.ends_with("ContentType=Photo ")) << outline;
+}
+
+TEST(ScanJob, HostCancelEndsThePageAndTheDeviceJob)
+{
+    for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
+        CScannerBench bench({.framing = framing});
+        bench.LoadPlaten(LargePage());
+        IScanJob& job = bench.Job();
+        ASSERT_EQ(job.StartScan(), S_OK);
+        ASSERT_EQ(ReadSome(job), S_OK);
+
+        job.SetCancel(true);
+        EXPECT_EQ(ReadSome(job), E_SCAN_CANCELLED_HOST);
+        bench.Stop();
+        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+        EXPECT_EQ(job.StartScan(), E_SCAN_CANCELLED_HOST);
+        EXPECT_EQ(bench.Sent("POST").size(), 1U);
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanJob, HostCancelBeforeTheFirstReadAsksForNoImage)
+{
+    for (const unsigned preparingReads : {0, 5}) {
+        CScannerBench bench({.preparingReads = preparingReads});
+        bench.LoadPlaten(SmallPage());
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        bench.Job().SetCancel(true);
+
+        EXPECT_EQ(ReadSome(bench.Job()), E_SCAN_CANCELLED_HOST);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_EQ(bench.scanner.CountRequests("GET", kPagePath), 0U);
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanJob, LeavesTheHostCancelOfAJpegPageToItsReader)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(AsJpeg(SmallPage()));
+    ASSERT_EQ(bench.Job().StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(bench.Job()), S_OK);
+    bench.Job().SetCancel(true);
+    EXPECT_EQ(bench.ReadPage().result, S_FALSE);
+}
+
+TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
+{
+    for (const bool abort : {false, true}) {
+        CScannerBench bench;
+        bench.LoadFeeder({SmallPage(), SmallPage()});
+        bench.scanner.Inject(Rig::Fault::Stall);
+        IScanJob& job = bench.Job();
+        ASSERT_EQ(job.StartScan(), S_OK);
+        ASSERT_EQ(ReadSome(job), S_OK);
+
+        if (abort) {
+            job.AbortScan();
+        } else {
+            bool cancelled = false;
+            EXPECT_EQ(job.StopScan(cancelled, false), E_SCAN_CANCELLED);
+            EXPECT_TRUE(cancelled);
+        }
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_FALSE(job.IsADFScanJobInProgress());
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanJob, KeepingTheDeviceJobDiscardsTheRestOfThePage)
+{
+    CScannerBench bench;
+    const Rig::Page back = Rig::NoisePage(Rig::ColorMode::Color, LargePage().width, 10);
+    bench.LoadFeeder({LargePage(), back}, /*duplex=*/true);
+    ASSERT_EQ(bench.Job().StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(bench.Job()), S_OK);
+
+    EXPECT_EQ(bench.Stop(/*keepDeviceJob=*/true), S_OK);
+    bench.ExpectPage(back);
+    EXPECT_TRUE(bench.Sent("PUT").empty());
+}
+
+TEST(ScanJob, HostCancelFromAnotherThreadEndsTheWaitForAKeptPage)
+{
+    CScannerBench bench;
+    bench.LoadFeeder({SmallPage(), SmallPage()}, /*duplex=*/true);
+    bench.scanner.Inject(Rig::Fault::Stall);
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(job), S_OK);
+
+    const auto canceller = std::async(std::launch::async, [&, before = bench.clock.Pauses()] {
+        while (bench.clock.Pauses() < before + 3)
+            std::this_thread::yield();
+        job.SetCancel(true);
+    });
+    EXPECT_EQ(bench.Stop(/*keepDeviceJob=*/true), E_SCAN_CANCELLED);
+    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+}
+
+TEST(ScanJob, AbortBetweenPagesCancelsTheRestOfTheStack)
+{
+    CScannerBench bench;
+    bench.LoadFeeder({SmallPage(), SmallPage()});
+    bench.ExpectPage(SmallPage());
+    bench.Job().AbortScan();
+    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    EXPECT_EQ(bench.Job().GetPageNumber(), 0U);
+}
+
+TEST(ScanJob, SurvivesCallsOutOfOrder)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(LargePage());
+    IScanJob& job = bench.Job();
+    bench.scanner.ClearLog();
+    EXPECT_EQ(ReadSome(job), E_SCAN_INVALID_STATE);
+    EXPECT_EQ(bench.Stop(), S_OK);
+    EXPECT_TRUE(bench.scanner.Log().empty());
+
+    // The unread page holds the channel, so neither of these may simply send its request.
+    ASSERT_EQ(job.StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(job), S_OK);
+    bool ready = true;
+    EXPECT_EQ(job.IsAdfReady(ready), E_SCAN_BUSY);
+    EXPECT_FALSE(ready);
+    bench.ExpectRecovery();
+}
+
+TEST(ScanJob, ReleasedInMidPageLeavesTheDeviceUsable)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(LargePage());
+    ASSERT_EQ(bench.Job().StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(bench.Job()), S_OK);
+    bench.Disconnect();
+    bench.ExpectRecovery();
+}
+
+TEST(ScanJob, FromAFactoryWithoutAServiceCannotStart)
+{
+    const auto factory = XVUtils::DisposablePtr<IScanJobFactory>::Adopt(Create_KOSM_Scan_JobFactory(nullptr));
+    XVUtils::DisposablePtr<IScanJob> job;
+    ASSERT_EQ(factory->CreateScanJob(job.put()), S_OK);
+    bool ready = true;
+    EXPECT_EQ(job->StartScan(), E_FAIL);
+    EXPECT_EQ(job->IsAdfReady(ready), E_SCAN_UNKNOWN);
+
+    XVUtils::DisposablePtr<IWalkupScan> walkupScan;
+    EXPECT_EQ(factory->CreateWalkupScanInterface(walkupScan.put()), E_INVALIDARG);
+    EXPECT_FALSE(walkupScan);
+}

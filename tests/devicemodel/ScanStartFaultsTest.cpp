@@ -1,0 +1,252 @@
+#include "iostack/HTTPStatus.h"
+#include "tests/devicemodel/ScannerBench.h"
+
+using namespace TestSupport;
+using namespace XVDeviceModel;
+
+namespace {
+
+// A start that polls at all must go on for its limit, give or take a last try.
+void ExpectStart(CScannerBench& bench, HRESULT result, DWORD pollsForMs)
+{
+    const DWORD started = bench.clock.GetTickCount();
+    const unsigned pauses = bench.clock.Pauses();
+    EXPECT_EQ(bench.Job().StartScan(), result);
+
+    const DWORD took = bench.clock.Pauses() == pauses ? 0 : bench.clock.GetTickCount() - started;
+    EXPECT_GE(took, pollsForMs);
+    EXPECT_LE(took, pollsForMs == 0 ? 0 : pollsForMs + 1500);
+}
+
+Rewrite JobState(const std::string& state)
+{
+    return {kJobPath, ">Processing<", '>' + state + '<'};
+}
+
+const Rewrite kNoPreScanPage{kJobPath, "PreScanPage", "Other"};
+
+} // namespace
+
+TEST(ScanStart, ReportsTheScannersStateWithoutPosting)
+{
+    const struct {
+        const char* scanner;
+        const char* feeder;
+        HRESULT result;
+        DWORD pollsForMs;
+    } cases[] = {
+        {"BusyWithScanJob", "", E_SCAN_BUSY, 30000},
+        {"Calibrating", "", E_SCAN_CALIBRATING, 30000},
+        {"BusyWithPrintJob", "", E_SCAN_BUSY, 0},
+        {"BusyWithNonScanJob", "", E_SCAN_BUSY, 0},
+        {"CalibrationFailure", "", E_SCAN_CALIBRATION_FAILURE, 0},
+        {"MotorFailure", "", E_SCAN_MOTOR_FAILURE, 0},
+        {"Sleeping", "", E_SCAN_UNKNOWN, 0},
+        {"AdfError", "Loaded", E_SCAN_ADF_JAM, 0},
+        {"AdfError", "PickFailure", E_SCAN_ADF_PICK_FAILURE, 0},
+        {"Idle", "Empty", E_SCAN_ADF_EMPTY, 0},
+        {"Idle", "CoverOpen", E_SCAN_ADF_COVER_OPEN, 0},
+        {"Idle", "Jammed", E_SCAN_ADF_JAM, 0},
+        {"Idle", "FeedingPaper", E_SCAN_BUSY, 0},
+        {"Idle", "Scanning", E_SCAN_BUSY, 0},
+        {"Idle", "Asleep", E_SCAN_UNKNOWN, 0},
+    };
+
+    CScannerBench bench;
+    bench.LoadFeeder({SmallPage()});
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.scanner << ' ' << test.feeder);
+        bench.scanner.SetStatus(test.scanner, test.feeder);
+        ExpectStart(bench, test.result, test.pollsForMs);
+    }
+    EXPECT_TRUE(bench.Sent("POST").empty());
+    bench.ExpectRecovery();
+}
+
+TEST(ScanStart, TakesAnAbsentStateForIdleAndForAnOpenCover)
+{
+    CScannerBench bench({.hasFeeder = false});
+    bench.RewriteDocuments({{kStatusPath, "ScannerState", "Other"}});
+    bool ready = true;
+    EXPECT_EQ(bench.Job().IsAdfReady(ready), E_SCAN_ADF_COVER_OPEN);
+    EXPECT_FALSE(ready);
+    bench.LoadPlaten(SmallPage());
+    bench.ExpectPage(SmallPage());
+}
+
+TEST(ScanStart, OutlastsAShortBusySpellAndReportsALongOne)
+{
+    const struct {
+        Rig::Fault fault;
+        unsigned times;
+        HRESULT result;
+        DWORD pollsForMs;
+    } cases[] = {
+        {Rig::Fault::Busy, 3, S_OK, 1500},
+        {Rig::Fault::Busy, UINT_MAX, E_SCAN_BUSY, 30000},
+        {Rig::Fault::ServiceUnavailable, 2, S_OK, 1000},
+        // The sender tries for 10 s by itself, each time that the job asks it to.
+        {Rig::Fault::ServiceUnavailable, 19, S_OK, 10500},
+        {Rig::Fault::ServiceUnavailable, UINT_MAX, E_SCAN_BUSY, 20500},
+    };
+
+    CScannerBench bench;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(test.fault) << " x " << test.times);
+        bench.LoadPlaten(SmallPage());
+        bench.scanner.Inject(test.fault, {.times = test.times});
+        ExpectStart(bench, test.result, test.pollsForMs);
+        bench.Job().AbortScan();
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanStart, MapsTheAnswerToItsSettings)
+{
+    const struct {
+        unsigned status;
+        HRESULT result;
+        DWORD pollsForMs;
+    } cases[] = {
+        {409, E_SCAN_JOB_CONFLICT, 0},
+        {500, E_SCAN_UNKNOWN, 5000},
+        {404, XVIOStack::ResultFromStatus(404), 0},
+        {201, E_FAIL, 0}, // without a location
+    };
+
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.status);
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        bench.AnswerWith("POST", kNewJobPath, test.status);
+        ExpectStart(bench, test.result, test.pollsForMs);
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+    }
+}
+
+TEST(ScanStart, PostsAgainAfterAServerError)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    bench.scanner.BreakExchange(2, Rig::Breakage::ErrorStatus);
+    bench.ExpectPage(SmallPage());
+    EXPECT_EQ(bench.Sent("POST").size(), 2U);
+}
+
+TEST(ScanStart, CancelsADeviceJobThatYieldsNoPage)
+{
+    const struct {
+        Rewrite rewrite;
+        HRESULT result;
+        DWORD pollsForMs;
+    } cases[] = {
+        {JobState("Canceled"), E_SCAN_CANCELLED, 0},
+        {JobState("Completed"), E_SCAN_INVALID_STATE, 0},
+        {JobState("Blocked"), E_FAIL, 30000},
+        {JobState("Dreaming"), E_FAIL, 0},
+        {kNoPreScanPage, E_FAIL, 4000},
+        {{kJobPath, "<j:JobStateUpdate>.*</j:JobStateUpdate>", ""}, E_FAIL, 4000}, // the scan record comes fourth
+        {{kJobPath, "<ImageWidth>", "<ImageWidth>x"}, E_FAIL, 0},
+    };
+
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.rewrite.pattern + " -> " + test.rewrite.replacement);
+        bench.RewriteDocuments({test.rewrite});
+        ExpectStart(bench, test.result, test.pollsForMs);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    }
+    bench.ExpectRecovery();
+}
+
+TEST(ScanStart, FindsAScanRecordThatHasAPrefix)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    bench.RewriteDocuments({{kJobPath, "<ScanJob xmlns=(\"[^\"]*\")", "<s:ScanJob xmlns:s=$1 xmlns=$1"},
+                            {kJobPath, "</ScanJob", "</s:ScanJob"}});
+    bench.ExpectPage(SmallPage());
+}
+
+TEST(ScanStart, HostCancelEndsEachWait)
+{
+    using Delay = void (*)(Rig::ScannerResponse&);
+    const struct {
+        const char* path;
+        Delay delay;
+    } waits[] = {
+        {kStatusPath, [](auto& answer) { answer.body.replace(answer.body.find("Idle"), 4, "Calibrating"); }},
+        {kNewJobPath, [](auto& answer) { answer = {500}; }},
+        {kJobPath, [](auto& answer) { answer.body.replace(answer.body.find("Processing"), 10, "Suspended"); }},
+    };
+
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.path);
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        IScanJob& job = bench.Job();
+        int answers = 0;
+        bench.scanner.SetInterceptor([&](const Rig::ScannerRequest& request, Rig::ScannerResponse& response) {
+            if (request.method == "PUT" || !request.target.starts_with(wait.path))
+                return;
+            wait.delay(response);
+            job.SetCancel(++answers >= 2);
+        });
+        EXPECT_EQ(job.StartScan(), E_SCAN_CANCELLED_HOST);
+        EXPECT_LE(answers, 22); // a device that has its job answers 503, which the sender repeats
+    }
+}
+
+TEST(ScanStart, OfAFurtherPageTellsAnEmptyFeederFromAFault)
+{
+    const struct {
+        const char* feeder;
+        bool hostCancel;
+        HRESULT result;
+    } cases[] = {
+        {"Empty", false, E_SCAN_ADF_EMPTY},    {"CoverOpen", false, E_SCAN_ADF_EMPTY},
+        {"Jammed", false, E_SCAN_ADF_JAM},     {"PickFailure", false, E_SCAN_ADF_PICK_FAILURE},
+        {"Unreadable", false, E_SCAN_UNKNOWN}, {"Empty", true, E_SCAN_CANCELLED_HOST},
+    };
+
+    CScannerBench bench;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.feeder);
+        bench.LoadFeeder({SmallPage(), SmallPage()});
+        bench.ExpectPage(SmallPage());
+
+        bench.RewriteDocuments({kNoPreScanPage});
+        bench.scanner.SetStatus("", test.feeder);
+        bench.Job().SetCancel(test.hostCancel);
+        EXPECT_EQ(bench.Job().StartScan(), test.result);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_FALSE(bench.Job().IsADFScanJobInProgress());
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanStart, OfAFurtherPageReportsACancelAtThePanel)
+{
+    CScannerBench bench;
+    bench.LoadFeeder({SmallPage(), SmallPage()});
+    bench.ExpectPage(SmallPage());
+    bench.scanner.PressCancel();
+    EXPECT_EQ(bench.Job().StartScan(), E_SCAN_CANCELLED);
+    bench.ExpectRecovery();
+}
+
+TEST(ScanStart, GivesUpOnASilentOrUnpluggedDevice)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    bench.Connection().SetReadTimeout(200);
+    bench.scanner.Inject(Rig::Fault::Silence);
+    EXPECT_EQ(bench.Job().StartScan(), E_SCAN_UNKNOWN);
+    bench.Connection().SetReadTimeout(60000);
+    bench.ExpectRecovery();
+
+    bench.scanner.Unplug();
+    EXPECT_EQ(bench.Job().StartScan(), E_SCAN_UNKNOWN);
+    bench.ExpectRecovery();
+}

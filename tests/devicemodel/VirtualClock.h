@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/support/ScopedApi.h"
+#include "winapi/KernelApi.h"
+
+#include <atomic>
+
+namespace TestSupport {
+
+// Gives each thread a clock of its own that moves only by that thread's sleeps and time-outs, so that one thread's
+// polling never expires another's read. Sleeps take no real time, and neither does the short silence for which every
+// request first listens.
+class CVirtualClock : public XVWinApi::CKernelApi {
+public:
+    DWORD GetTickCount() override { return t_now; }
+
+    void Sleep(DWORD milliseconds) override
+    {
+        t_now += milliseconds;
+        m_pauses += milliseconds == kPollIntervalMs;
+        ::Sleep(0);
+    }
+
+    DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) override
+    {
+        const DWORD result = ::WaitForSingleObject(object, milliseconds <= kDrainMs ? 0 : milliseconds);
+        if (result == WAIT_TIMEOUT)
+            t_now += milliseconds;
+        return result;
+    }
+
+    // How often any thread has paused between two polls.
+    unsigned Pauses() const { return m_pauses; }
+
+private:
+    static constexpr DWORD kPollIntervalMs = 500;
+    static constexpr DWORD kDrainMs = 100;
+
+    static inline thread_local DWORD t_now = 0;
+    std::atomic<unsigned> m_pauses = 0;
+    CScopedApi<XVWinApi::IKernelApi> m_scope{XVWinApi::g_pKernelApi, *this};
+};
+
+} // namespace TestSupport
