@@ -4,6 +4,7 @@
 #include "devicemodel/common/XmlDocumentSender.h"
 #include "devicemodel/scan/Polling.h"
 #include "iostack/HTTPStatus.h"
+#include "iostack/TransferScopes.h"
 #include "logging/Log.h"
 
 XV_LOG_SOURCE_FILE(KOSM_Scan);
@@ -269,10 +270,16 @@ XVIOStack::IDeviceConnection* CScanJob::GetConnection() const
 
 void CScanJob::SetReadTimeout(DWORD milliseconds)
 {
-    if (XVIOStack::IDeviceConnection* connection = GetConnection())
-        connection->SetReadTimeout(milliseconds);
-    else
+    XVIOStack::IDeviceConnection* connection = GetConnection();
+    if (!connection) {
         XV_LOG_ERROR(L"No device connection on which to set the read time-out");
+        return;
+    }
+
+    // An exchange of another thread shortens the time-out while it drains. It would undo this setting, or drain for
+    // that long.
+    const auto readLock = XVIOStack::HoldReadLock(*connection);
+    connection->SetReadTimeout(milliseconds);
 }
 
 } // namespace XVDeviceModel
