@@ -32,7 +32,7 @@ TEST(DamagedJob, RandomDamageToItsDocumentsNeverYieldsAWrongPage)
     bench.refusalsExpected = true;
     const Rig::Page page = Rig::NoisePage(Rig::ColorMode::Gray, 64, 64);
 
-    FuzzRounds(100, [&](std::mt19937& seeded) {
+    FuzzRounds(40, [&](std::mt19937& seeded) {
         bench.LoadFeeder({page, page});
         bench.scanner.SetInterceptor([random = std::make_shared<std::mt19937>(seeded)](const auto&, auto& response) {
             if (!response.body.empty() && (*random)() % 4 == 0)

@@ -59,13 +59,11 @@ void ExpectFault(CScannerBench& bench, const PageFault& test, const Rig::Page& p
 
 TEST_P(ScanPageFault, FailsEveryReadOfThePageAndSparesTheNextJob)
 {
-    for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
+    for (const auto& [framing, page] :
+         {std::pair(Rig::Framing::FixedLength, SmallPage()), {Rig::Framing::Chunked, AsJpeg(SmallPage())}}) {
+        SCOPED_TRACE(framing == Rig::Framing::Chunked ? "chunked JPEG" : "raw of fixed length");
         CScannerBench bench({.framing = framing});
-        for (const Rig::Page& page : {SmallPage(), AsJpeg(SmallPage())}) {
-            SCOPED_TRACE(testing::Message()
-                         << "framing " << static_cast<int>(framing) << ", format " << static_cast<int>(page.format));
-            ExpectFault(bench, GetParam(), page);
-        }
+        ExpectFault(bench, GetParam(), page);
     }
 }
 

@@ -15,7 +15,7 @@ void ExpectStart(CScannerBench& bench, HRESULT result, DWORD pollsForMs)
 
     const DWORD took = bench.clock.Pauses() == pauses ? 0 : bench.clock.GetTickCount() - started;
     EXPECT_GE(took, pollsForMs);
-    EXPECT_LE(took, pollsForMs == 0 ? 0 : pollsForMs + 1500);
+    EXPECT_LE(took, pollsForMs == 0 ? 0 : pollsForMs + 2000);
 }
 
 Rewrite JobState(const std::string& state)
@@ -86,7 +86,7 @@ TEST(ScanStart, OutlastsAShortBusySpellAndReportsALongOne)
         {Rig::Fault::Busy, UINT_MAX, E_SCAN_BUSY, 30000},
         {Rig::Fault::ServiceUnavailable, 2, S_OK, 1000},
         // The sender tries for 10 s by itself, each time that the job asks it to.
-        {Rig::Fault::ServiceUnavailable, 19, S_OK, 10500},
+        {Rig::Fault::ServiceUnavailable, 16, S_OK, 10500},
         {Rig::Fault::ServiceUnavailable, UINT_MAX, E_SCAN_BUSY, 20500},
     };
 

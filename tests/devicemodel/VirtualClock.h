@@ -18,7 +18,6 @@ public:
     {
         t_now += milliseconds;
         m_pauses += milliseconds == kPollIntervalMs;
-        ::Sleep(0);
     }
 
     DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) override

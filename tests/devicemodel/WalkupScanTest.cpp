@@ -201,6 +201,7 @@ TEST(WalkupScanSession, OnlyRaisesTimeOutsAndOnlyForTheObjectsLife)
     const auto timeouts = [&] {
         return std::array{connection.GetOpenTimeout(), connection.GetReadTimeout(), connection.GetWriteTimeout()};
     };
+    connection.SetOpenTimeout(1000);
     const auto before = timeouts();
 
     auto walkup = bench.NewWalkupScan();
