@@ -1,0 +1,71 @@
+#pragma once
+
+#include "driver/RestScan2.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <set>
+
+namespace TestSupport {
+
+struct SourceLimits {
+    DWORD maxXRes, maxYRes, maxWidth, maxHeight;
+};
+
+struct FakePage {
+    std::vector<BYTE> data;
+    DWORD lineBytes = 0;
+    HRESULT ending = S_FALSE; // what the read that runs out of data answers
+};
+
+// Stands where the device model does, below the real scan session: what it is to answer, and what it was asked.
+class FakeDevice {
+public:
+    void Note(const std::string& event);
+
+    // The operations that reached the device since the last time, between blanks, once they end with `awaited`.
+    std::string TakeHistory(std::string_view awaited = {});
+
+    SourceLimits platen{1200, 2400, 2550, 3507};
+    SourceLimits feeder{600, 300, 2550, 400};
+    bool hasFeeder = true;
+    std::vector<XVDeviceModel::ResolutionEntry> resolutions;
+    std::set<XVDeviceModel::EColorType> jpegTypes{XVDeviceModel::eColorType_Color8, XVDeviceModel::eColorType_Gray8};
+    std::deque<FakePage> pages;
+    unsigned emptyReads = 0;
+    std::atomic<DWORD> eventType = XVDeviceModel::Event_ScanRequested;
+
+    HRESULT capabilitiesResult = S_OK;
+    HRESULT walkupResult = S_OK;
+    HRESULT subscribeResult = S_OK;
+    HRESULT panelResult = S_OK;
+    HRESULT feederResult = S_OK;
+    HRESULT startResult = S_OK;
+    HRESULT stopResult = S_OK;
+    std::function<HRESULT()> onConnect;
+    std::function<void()> onNewJob;
+    std::function<void()> onRead;
+
+    std::map<std::string, DWORD> settings; // of the page last started
+    unsigned sourceSelections = 0;
+    std::atomic<int> services = 0; // alive now
+    std::atomic<int> jobs = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_noted;
+    std::string m_history;
+};
+
+class CFakeDeviceSession final : public XVRestScan::CRestScan2 {
+public:
+    explicit CFakeDeviceSession(FakeDevice& device) : m_device(device) {}
+
+private:
+    HRESULT CreateScanService(XVUtils::DisposablePtr<XVDeviceModel::IScanService>& service) override;
+
+    FakeDevice& m_device;
+};
+
+} // namespace TestSupport

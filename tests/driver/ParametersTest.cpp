@@ -1,0 +1,150 @@
+#include "tests/driver/CoreFixture.h"
+
+using namespace TestSupport;
+using namespace XVDeviceModel;
+
+namespace {
+
+class ScanParameters : public CCoreTest {
+protected:
+    void SetUp() override { OpenAndLock(); }
+};
+
+constexpr Outcome kRefused = Failure(TERR_INVALID_PARAMETER);
+
+} // namespace
+
+TEST_F(ScanParameters, BufferInformationFollowsModeDepthAndUnits)
+{
+    const struct {
+        DWORD mode;
+        BYTE depth;
+        DWORD options, width, length;
+        std::array<DWORD, 3> shape; // all 0 when refused
+    } cases[] = {
+        {COLOR, 8, 0, 2550, 3300, {5100, 1650, 15300}},
+        {COLOR, 16, 0, 10, 3, {20, 1, 120}},
+        {GREYSCALE, 16, T_PIXELCOORDINATES, 7, 9, {7, 9, 14}},
+        {BW, 1, T_PIXELCOORDINATES, 1001, 1, {1001, 1, 126}},
+        {BW, 1, T_PIXELCOORDINATES, MAXDWORD, MAXDWORD, {MAXDWORD, MAXDWORD, 0x20000000}},
+        {COLOR, 1, 0, 10, 10},
+        {GREYSCALE, 4, 0, 10, 10},
+        {BW, 8, 0, 10, 10},
+        {COLOR | BW, 8, 0, 10, 10},
+        {ACD_COLOR, 8, 0, 10, 10},
+        {COLOR, 8, T_PIXELCOORDINATES, 0x0AAAAAAB, 10},
+        {BW, 1, 0, MAXDWORD / 600 + 1, 10},
+        {BW, 1, 0, 10, MAXDWORD / 150 + 1},
+    };
+    for (const auto& [mode, depth, options, width, length, shape] : cases) {
+        SCOPED_TRACE(testing::Message() << mode << " " << int(depth) << " " << width << " " << length);
+        SCANNER_PARAMETERS parameters{.dwWidth = width,
+                                      .dwLength = length,
+                                      .dwScanMode = mode,
+                                      .dwScanOptions = options,
+                                      .byBitsPerChannel = depth,
+                                      .wXResolution = 600,
+                                      .wYResolution = 150,
+                                      .wScanMethod = 9};
+        BUFFER_INFO info{.dwReserved = {7}};
+        const Outcome expected = shape[0] ? kSuccess : kRefused;
+        EXPECT_EQ(Call(&IScanner::GetBufferInfo, &parameters, &info), expected);
+        EXPECT_EQ((std::array{info.dwPixelWidth, info.dwPixelHeight, info.dwBytesPerLine}), shape);
+        EXPECT_EQ(info.dwReserved[0], 7u);
+        EXPECT_EQ(Call(&IScanner::GetBufferInfo, &parameters, nullptr), expected);
+        EXPECT_EQ(Set(parameters), expected);
+    }
+}
+
+TEST_F(ScanParameters, ADepthMustHaveBeenReportedForItsSource)
+{
+    EXPECT_EQ(Set(Parameters(BW, 8, 8)), kSuccess);
+    EXPECT_EQ(Set(Parameters(COLOR, 8, 8)), kRefused);
+    Get(&IScanner::GetScannerCapabilities);
+    EXPECT_EQ(Set(Parameters(COLOR, 8, 8)), kSuccess);
+    EXPECT_EQ(Set(Parameters(GREYSCALE, 8, 8, T_METHOD_ADF)), kRefused);
+    Get(&IADF2::GetADF2Capabilities);
+    EXPECT_EQ(Set(Parameters(GREYSCALE, 8, 8, T_METHOD_ADF)), kSuccess);
+
+    SCANNER_PARAMETERS deep = Parameters(COLOR, 8, 8);
+    deep.byBitsPerChannel = 16;
+    EXPECT_EQ(Set(deep), kRefused);
+    EXPECT_EQ(Set(Parameters(COLOR, 8, 8, T_METHOD_XPA_POSITIVE)), kRefused);
+    EXPECT_EQ(Set(Parameters(COLOR, 8, 8, T_METHOD_XPA_NEGATIVE)), kRefused);
+}
+
+TEST_F(ScanParameters, ReachTheJob)
+{
+    ReadCapabilities();
+    SCANNER_PARAMETERS parameters{.dwLeft = 1,
+                                  .dwTop = 2,
+                                  .dwWidth = 30,
+                                  .dwLength = 40,
+                                  .dwScanMode = COLOR,
+                                  .byBitsPerChannel = 8,
+                                  .wXResolution = 100,
+                                  .wYResolution = 200,
+                                  .dwBWThreshold = 99,
+                                  .tonemap = {.byBrightness = 255, .byContrast = 64}};
+    std::map<std::string, DWORD> expected = {{"XStart", 1},
+                                             {"YStart", 2},
+                                             {"Width", 30},
+                                             {"Height", 40},
+                                             {"XResolution", 100},
+                                             {"YResolution", 200},
+                                             {"InputSourceType", 1},
+                                             {"Format", 1},
+                                             {"CompressionQFactor", 0},
+                                             {"ColorSpace", 3},
+                                             {"BitDepth", 2},
+                                             {"GrayRendering", 1},
+                                             {"ToneMapGamma", 1000},
+                                             {"ToneMapBrightness", 1000},
+                                             {"ToneMapContrast", 1000},
+                                             {"ToneMapHighlite", 179},
+                                             {"ToneMapShadow", 25},
+                                             {"ToneMapThreshold", 0},
+                                             {"SharpeningLevel", 128},
+                                             {"NoiseRemoval", 0},
+                                             {"ContentType", 1}};
+    const auto expectChanges = [&](const std::map<std::string, DWORD>& changes) {
+        for (const auto& [name, value] : changes)
+            expected[name] = value;
+        ASSERT_EQ(Set(parameters), kSuccess);
+        EXPECT_EQ(SettingsSent(), expected);
+    };
+    expectChanges({});
+
+    parameters.dwScanMode = BW;
+    parameters.byBitsPerChannel = 1;
+    parameters.wScanMethod = T_METHOD_ADF;
+    expectChanges({{"ColorSpace", 1},
+                   {"BitDepth", 1},
+                   {"ToneMapThreshold", 128},
+                   {"InputSourceType", 2},
+                   {"ContentType", 2},
+                   {"Height", 400},
+                   {"Duplex", 1},
+                   {"SinglePage", 0}});
+
+    parameters.dwScanOptions = T_BW_THRESHOLD | T_TONEMAP_PARAMETERS;
+    parameters.byContentType = T_CONTENT_PHOTO;
+    Call(&IADF2::SetADFOptions, T_ADF_SINGLEPAGE_FLOW | T_ADF_MULTIPAGE_FLOW);
+    expectChanges({{"ToneMapThreshold", 99},
+                   {"ToneMapBrightness", 1992},
+                   {"ToneMapContrast", 500},
+                   {"ContentType", 1},
+                   {"Height", 40},
+                   {"Duplex", 0}});
+}
+
+TEST_F(ScanParameters, JpegIsAskedForOnlyWhereTheDeviceHasIt)
+{
+    device.jpegTypes = {eColorType_Gray8, eColorType_K1};
+    ReadCapabilities();
+    ASSERT_EQ(Call(&ICompression::SetCompressionType, T_COMPRESS_JPEG), kSuccess);
+    for (const auto& [mode, format] : {std::pair{COLOR, eFormat_Raw}, {GREYSCALE, eFormat_Jpeg}, {BW, eFormat_Raw}}) {
+        Set(Parameters(mode, 8, 8));
+        EXPECT_EQ(SettingsSent()["Format"], format) << mode;
+    }
+}

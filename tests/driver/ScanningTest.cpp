@@ -1,0 +1,397 @@
+#include "rig/frontend/Imaging.h"
+#include "tests/driver/CoreFixture.h"
+#include "tests/support/FakeClock.h"
+
+#include <future>
+#include <numeric>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace TestSupport;
+using namespace XVDeviceModel;
+using Rig::Bytes;
+
+namespace {
+
+constexpr Outcome kEndOfPage = Failure(TERR_SCANNER_END_OF_PAGE);
+constexpr Outcome kCancelled = Failure(TERR_CANCEL_PRESSED);
+constexpr Outcome kRefused = Failure(TERR_INVALID_PARAMETER);
+constexpr DWORD kWidth = 16; // grey, so bytes and pixels are the same
+
+Bytes Noise(unsigned lines, unsigned seed = 1)
+{
+    return *Rig::NoisePage(Rig::ColorMode::Gray, kWidth, lines, seed).data;
+}
+
+Bytes Lines(const Bytes& page, size_t first, size_t count)
+{
+    return {page.begin() + first * kWidth, page.begin() + (first + count) * kWidth};
+}
+
+Bytes Turned(const Bytes& page)
+{
+    return {page.rbegin(), page.rend()};
+}
+
+class Scanning : public CCoreTest {
+protected:
+    void SetUp() override
+    {
+        OpenAndLock();
+        ReadCapabilities();
+    }
+
+    void Prepare(WORD method, DWORD length, DWORD options = 0, DWORD top = 0)
+    {
+        SCANNER_PARAMETERS parameters = Parameters(GREYSCALE, kWidth, length, method);
+        parameters.dwTop = top;
+        ASSERT_EQ(Set(parameters), kSuccess);
+        ASSERT_EQ(Call(&IADF2::SetADFOptions, options), kSuccess);
+    }
+
+    Outcome Start(Bytes data, HRESULT ending = S_FALSE, DWORD lineBytes = kWidth)
+    {
+        device.pages = {{std::move(data), lineBytes, ending}};
+        return Call(&IScanner::StartScan);
+    }
+
+    // Leaves a duplex job at the point where the next page is a back side.
+    void PassAFrontSide(DWORD length, DWORD top = 0)
+    {
+        Call(&IADF3::ADFEndJob);
+        Prepare(T_METHOD_ADF, length, T_ADF_DUPLEX, top);
+        Call(&IADF3::ADFStartJob);
+        ASSERT_EQ(Start({}), kSuccess);
+        ASSERT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+
+    // Appends to `received`, and checks that the rest of the buffer is white.
+    Outcome Read(DWORD lines)
+    {
+        Bytes buffer(lines * kWidth, 0x55);
+        DWORD size = 0xDEAD;
+        const Outcome outcome = Call(&IScanner::ReadScanEx, buffer.data(), lines * kWidth, &size);
+        EXPECT_EQ(Bytes(buffer.begin() + size, buffer.end()), Bytes(buffer.size() - size, 0xFF));
+        received.insert(received.end(), buffer.begin(), buffer.begin() + size);
+        return outcome;
+    }
+
+    Bytes ReadToTheEnd(Outcome expected = kEndOfPage, DWORD lines = 50)
+    {
+        received.clear();
+        Outcome outcome;
+        for (int reads = 0; reads < 1000 && outcome == kSuccess; ++reads)
+            outcome = Read(lines);
+        EXPECT_EQ(outcome, expected);
+        return received;
+    }
+
+    Bytes received;
+};
+
+class JpegScanning : public Scanning {
+protected:
+    void SetUp() override
+    {
+        Scanning::SetUp();
+        Call(&ICompression::SetCompressionType, T_COMPRESS_JPEG);
+    }
+
+    static Bytes Jpeg(unsigned lines)
+    {
+        return *Rig::EncodeJpeg(Rig::RawPage(Rig::ColorMode::Gray, kWidth, Noise(lines))).data;
+    }
+
+    // What a page of this many lines decodes to.
+    Bytes Decoded(unsigned lines)
+    {
+        Prepare(T_METHOD_FLATBED, lines);
+        Start(Jpeg(lines));
+        const Bytes page = ReadToTheEnd({S_FALSE}, lines + 1);
+        Call(&IScanner::StopScan);
+        EXPECT_EQ(page.size(), lines * kWidth);
+        return page;
+    }
+
+    const XVWinApi::CComApartment apartment{COINIT_MULTITHREADED};
+};
+
+} // namespace
+
+TEST_F(Scanning, AFlatbedPageEndsWithSFalseAndAPartialLineIsDropped)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    Bytes page = Noise(26);
+    page.pop_back();
+    ASSERT_EQ(Start(page), kSuccess);
+    EXPECT_EQ(ReadToTheEnd({S_FALSE}, 10), Lines(page, 0, 25));
+    EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    EXPECT_EQ(device.jobs, 0);
+}
+
+TEST_F(Scanning, AFeederPageEndsAtItsLengthOrWithItsData)
+{
+    const struct {
+        DWORD length, onDevice, perRead, goodReads;
+    } cases[] = {{22, 30, 11, 2}, {22, 30, 15, 1}, {22, 12, 5, 2}, {22, 10, 5, 2}};
+    for (const auto& [length, onDevice, perRead, goodReads] : cases) {
+        Prepare(T_METHOD_ADF, length);
+        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
+        received.clear();
+        for (DWORD read = 0; read < goodReads; ++read)
+            EXPECT_EQ(Read(perRead), kSuccess);
+        EXPECT_EQ(Read(perRead), kEndOfPage);
+        EXPECT_EQ(received, Lines(Noise(onDevice), 0, std::min(length, onDevice)));
+        Call(&IScanner::StopScan);
+    }
+
+    SCANNER_PARAMETERS halfALine = Parameters(GREYSCALE, kWidth, 1, T_METHOD_ADF);
+    halfALine.wYResolution = 150;
+    Set(halfALine);
+    Start(Noise(5));
+    EXPECT_EQ(ReadToTheEnd().size(), kWidth);
+}
+
+TEST_F(Scanning, ShortDeviceLinesArePaddedAndImpossibleOnesRefused)
+{
+    BYTE buffer[2 * kWidth];
+    EXPECT_EQ(Call(&IScanner::ReadScan, buffer, kWidth), kRefused);
+
+    Prepare(T_METHOD_FLATBED, 10);
+    Start({1, 2, 3, 4}, S_FALSE, 2);
+    EXPECT_EQ(Call(&IScanner::ReadScan, buffer, kWidth * 3 / 2), kRefused);
+    EXPECT_EQ(Read(2), kSuccess);
+    Bytes padded(2 * kWidth, 0xFF);
+    std::iota(&padded[0], &padded[2], 1);
+    std::iota(&padded[kWidth], &padded[kWidth + 2], 3);
+    EXPECT_EQ(received, padded);
+
+    for (const DWORD lineBytes : {0ul, kWidth + 1}) {
+        Start(Noise(4), S_FALSE, lineBytes);
+        EXPECT_EQ(Read(2), kRefused);
+    }
+}
+
+TEST_F(Scanning, ABackSideIsTurnedAndCutToTheAreaAskedFor)
+{
+    const struct {
+        DWORD length, top, onDevice, first, count; // the last two count in the turned side
+    } cases[] = {{300, 0, 300, 0, 300}, {300, 0, 128, 0, 128}, {100, 20, 300, 20, 100}, {300, 250, 300, 250, 50},
+                 {300, 0, 400, 0, 300}, {900, 0, 400, 0, 400}, {300, 5000, 300, 0, 0},  {300, MAXDWORD, 300, 0, 0}};
+    for (const auto& [length, top, onDevice, first, count] : cases) {
+        SCOPED_TRACE(testing::Message() << length << " " << top << " " << onDevice);
+        PassAFrontSide(length, top);
+        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(), Lines(Turned(Noise(onDevice)), first, count));
+        EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+}
+
+TEST_F(Scanning, AShortBackSideNeitherCutsTheNextPageNorIsReadPastItsEnd)
+{
+    PassAFrontSide(300);
+    Start(Noise(10));
+    Prepare(T_METHOD_ADF, 300, T_ADF_DUPLEX);
+    EXPECT_EQ(ReadToTheEnd(), Turned(Noise(10)));
+    Call(&IScanner::StopScan);
+
+    Start(Noise(300));
+    Call(&IScanner::StopScan);
+    Start(Noise(10));
+    Call(&IScanner::StopScan);
+    Start(Noise(400));
+    EXPECT_EQ(ReadToTheEnd(), Lines(Noise(400), 0, 300));
+    device.TakeHistory();
+    Call(&IScanner::StopScan);
+    EXPECT_EQ(device.TakeHistory(), "stop+keep");
+}
+
+TEST_F(Scanning, ABackSideThatCannotBeStoredFailsEveryRead)
+{
+    PassAFrontSide(300);
+    EXPECT_EQ(Start(Noise(200), E_SCAN_ADF_JAM), Failure(TERR_ADF_JAMMED));
+    EXPECT_EQ(ReadToTheEnd(Failure(TERR_ADF_JAMMED)), Bytes());
+    Call(&IScanner::StopScan);
+    EXPECT_EQ(device.jobs, 1) << "the feeder job holds it still";
+
+    for (const DWORD lineBytes : {0u, MAXDWORD / 400 + 1}) {
+        PassAFrontSide(300);
+        EXPECT_EQ(Start({}, S_FALSE, lineBytes), kRefused);
+        EXPECT_EQ(Read(1), kRefused);
+        Call(&IScanner::StopScan);
+    }
+}
+
+TEST_F(Scanning, TheJobsFailuresBecomeErrorCodes)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    const std::pair<HRESULT, DWORD> cases[] = {{E_SCAN_CANCELLED, TERR_CANCEL_PRESSED},
+                                               {E_SCAN_UNKNOWN, TERR_UNKNOWN},
+                                               {E_SCAN_BUSY, TERR_RESERVE_BUSY},
+                                               {E_SCAN_ADF_EMPTY, TERR_ADF_EMPTY},
+                                               {E_SCAN_ADF_JAM, TERR_ADF_JAMMED},
+                                               {E_SCAN_ADF_PICK_FAILURE, TERR_ADF_PICK_FAILED},
+                                               {E_SCAN_CALIBRATION_FAILURE, TERR_CALIBRATION_FAILED},
+                                               {E_SCAN_MOTOR_FAILURE, TERR_CALIBRATION_FAILED},
+                                               {E_SCAN_ADF_COVER_OPEN, TERR_ADF_HATCH_OPEN},
+                                               {E_SCAN_CALIBRATING, TERR_UNKNOWN}};
+    for (const auto& [result, error] : cases) {
+        device.startResult = device.stopResult = result;
+        EXPECT_EQ(Start({}), (Outcome{result, error}));
+        EXPECT_EQ(device.jobs, 0);
+
+        device.startResult = S_OK;
+        ASSERT_EQ(Start(Noise(1), result), kSuccess);
+        EXPECT_EQ(Read(2), Failure(error));
+        EXPECT_EQ(Read(2), Failure(error));
+        EXPECT_EQ(Call(&IScanner::StopScan), Failure(error));
+    }
+    EXPECT_EQ(received, Bytes());
+}
+
+TEST_F(Scanning, NoExceptionLeavesAMethod)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    Start(Noise(10));
+    device.onRead = [] { throw std::bad_alloc(); };
+    EXPECT_EQ(Read(1), Failure(TERR_OUT_OF_MEMORY));
+    device.onRead = [] { throw 1; };
+    EXPECT_EQ(Read(1), Failure(TERR_UNKNOWN));
+}
+
+TEST_F(Scanning, ASecondStartStopsThePageBeforeIt)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    Start(Noise(10, 1));
+    Read(1);
+    ASSERT_EQ(Start(Noise(10, 2)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd({S_FALSE}), Noise(10, 2));
+    Call(&IADF3::ADFEndJob);
+    EXPECT_EQ(device.jobs, 1);
+    Call(&IScanner::StopScan);
+    EXPECT_EQ(device.TakeHistory(), "start stop start abort stop");
+    EXPECT_EQ(device.jobs, 0);
+}
+
+TEST_F(Scanning, ACancelAtTheDeviceEndsTheFeederJob)
+{
+    PassAFrontSide(10);
+    Start(Noise(10));
+    device.stopResult = E_SCAN_CANCELLED;
+    EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+    device.TakeHistory();
+    EXPECT_EQ(Start({}), (Outcome{E_SCAN_CANCELLED, TERR_CANCEL_PRESSED}));
+    Call(&IADF3::ADFEndJob);
+    EXPECT_EQ(Start({}), kSuccess);
+    EXPECT_EQ(device.TakeHistory(), "abort start");
+}
+
+TEST_F(Scanning, ACancelReachesACallInProgressAndLastsUntilTheNextStart)
+{
+    const auto cancelFromAnotherThread = [this] {
+        EXPECT_EQ(
+            std::async(std::launch::async, [this] { return Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL); })
+                .get(),
+            kSuccess);
+    };
+    Prepare(T_METHOD_FLATBED, 10);
+    device.onNewJob = cancelFromAnotherThread;
+    EXPECT_EQ(Start(Noise(10)), (Outcome{E_SCAN_CANCELLED, TERR_CANCEL_PRESSED}));
+    device.onNewJob = nullptr;
+
+    ASSERT_EQ(Start(Noise(10)), kSuccess);
+    Call(&IEventNotify::SendAppEvent, T_EVENT_SW_PAUSE);
+    EXPECT_EQ(Read(1), kSuccess);
+    device.onRead = cancelFromAnotherThread;
+    EXPECT_EQ(Read(1), kCancelled);
+    EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+
+    device.onRead = nullptr;
+    Start(Noise(10));
+    EXPECT_EQ(ReadToTheEnd({S_FALSE}), Noise(10));
+}
+
+TEST_F(Scanning, CancelsMayRaceWithTheReleaseOfJobs)
+{
+    const std::jthread canceller([this](const std::stop_token& stop) {
+        while (!stop.stop_requested())
+            core->session.SetCancel(true);
+    });
+    for (int job = 0; job < 300; ++job)
+        EXPECT_EQ(Get(&IADF::ADFIsReady), TRUE);
+}
+
+TEST_F(Scanning, ACloseWaitsForTheReadInProgressAndThenEndsTheJob)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    Start(Noise(10));
+    std::future<Outcome> closing;
+    device.onRead = [&] {
+        closing = std::async(std::launch::async, [this] { return Call(&IScanner::CloseScannerSession); });
+        EXPECT_EQ(closing.wait_for(200ms), std::future_status::timeout);
+    };
+    EXPECT_EQ(Read(1), kSuccess);
+    EXPECT_EQ(closing.get(), kSuccess);
+    EXPECT_EQ(device.TakeHistory(), "start abort");
+}
+
+TEST_F(JpegScanning, WhiteFollowsTheImage)
+{
+    Bytes expected = Decoded(24);
+    const CFakeClock clock;
+    device.emptyReads = 3;
+    Start(Jpeg(24));
+    EXPECT_EQ(ReadToTheEnd({S_FALSE}, 5), expected);
+    EXPECT_EQ(clock.Slept(), 300u);
+    EXPECT_EQ(Read(2), kSuccess);
+    expected.resize(26 * kWidth, 0xFF);
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(JpegScanning, ABackSideEndsWhereItsImageEnds)
+{
+    for (const unsigned lines : {120, 128, 256, 384}) {
+        SCOPED_TRACE(lines);
+        Call(&IADF3::ADFEndJob);
+        const Bytes expected = Turned(Decoded(lines));
+        PassAFrontSide(400);
+        ASSERT_EQ(Start(Jpeg(lines)), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(), expected);
+        Call(&IScanner::StopScan);
+    }
+}
+
+TEST_F(JpegScanning, AFailureIsNeverFollowedByLines)
+{
+    Bytes half = Jpeg(200);
+    half.resize(half.size() / 2);
+    const struct {
+        WORD method;
+        Bytes data;
+        HRESULT ending, stopResult;
+        DWORD error;
+    } cases[] = {{T_METHOD_ADF, half, E_ABORT, S_OK, TERR_UNKNOWN},
+                 {T_METHOD_ADF, half, S_FALSE, E_SCAN_ADF_JAM, TERR_ADF_JAMMED},
+                 {T_METHOD_FLATBED, half, S_FALSE, S_OK, TERR_UNKNOWN},
+                 {T_METHOD_FLATBED, half, S_FALSE, E_SCAN_CANCELLED, TERR_CANCEL_PRESSED},
+                 {T_METHOD_FLATBED, Noise(200), S_FALSE, S_OK, TERR_UNKNOWN}};
+    for (const auto& [method, data, ending, stopResult, error] : cases) {
+        Prepare(method, 200);
+        device.stopResult = stopResult;
+        Start(data, ending);
+        EXPECT_LT(ReadToTheEnd(Failure(error)).size(), 200 * kWidth);
+        EXPECT_EQ(ReadToTheEnd(Failure(error)), Bytes());
+        Call(&IScanner::StopScan);
+    }
+}
+
+TEST_F(JpegScanning, ACancelStopsTheJobAtOnce)
+{
+    Prepare(T_METHOD_FLATBED, 200);
+    Start(Jpeg(200));
+    EXPECT_EQ(Read(8), kSuccess);
+    device.TakeHistory();
+    Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL);
+    EXPECT_EQ(Read(8), kCancelled);
+    EXPECT_EQ(device.TakeHistory(), "stop");
+}

@@ -1,0 +1,136 @@
+// Who has the scanner: one process at a time, and nobody who has left it idle.
+
+#include "rig/computer/ImportTable.h"
+#include "tests/endtoend/EndToEnd.h"
+#include "tests/support/Outcome.h"
+#include "winapi/Module.h"
+#include "winapi/Thread.h"
+
+using namespace Rig;
+using namespace TestSupport;
+using namespace XVWinApi;
+
+namespace {
+
+constexpr DWORD kPatienceMs = 240000;
+constexpr wchar_t kIndexVariable[] = L"CONTENDED_SCANNER_INDEX";
+
+UniqueHandle NamedEvent(const std::wstring& name)
+{
+    return UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+}
+
+bool Await(const UniqueHandle& object)
+{
+    return WaitForSingleObject(object.get(), kPatienceMs) == WAIT_OBJECT_0;
+}
+
+class Sharing : public CEndToEndTest {
+protected:
+    void Open(std::wstring index, DWORD type)
+    {
+        ASSERT_EQ(Invoke(*object, &IScanner::OpenScannerSession, index.data(), type, &session), kSuccess);
+    }
+    Outcome Lock(DWORD timeout) { return Invoke(*object, &IScanner::LockScanner, session, T_LOCK_PROCESS, timeout); }
+    Outcome Unlock() { return Invoke(*object, &IScanner::UnlockScanner, session); }
+
+    // Runs the current test in a second process.
+    static UniqueHandle StartRival(const std::wstring& index)
+    {
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::wstring command =
+            L"rival --gtest_brief=1 --gtest_filter=Sharing." + std::wstring(test.begin(), test.end());
+        STARTUPINFOW startup{sizeof(startup)};
+        PROCESS_INFORMATION started{};
+        SetEnvironmentVariableW(kIndexVariable, index.c_str());
+        CreateProcessW(GetModulePath(nullptr).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &started);
+        SetEnvironmentVariableW(kIndexVariable, nullptr);
+        const UniqueHandle thread(started.hThread);
+        return UniqueHandle(started.hProcess);
+    }
+
+    // The rival has a computer of its own, where it installs its scanner under the first process's index.
+    void BeTheRival(const std::wstring& index)
+    {
+        const std::wstring own = usbPrinter->ScannerKey().Path();
+        const CRegistryKey key = computer.registry.Key(own.substr(0, own.rfind(L'\\') + 1) + index);
+        key.Set(L"FriendlyName", usbPrinter->friendlyName).SubKey(L"DeviceData").Set(L"ProductFolder", product.Name());
+        Open(index, ioType);
+
+        EXPECT_EQ(Lock(50), Failure(TERR_SCANNER_LOCK_FAILED));
+        SetEvent(NamedEvent(index + L" refused").get());
+        EXPECT_EQ(Lock(kPatienceMs), kSuccess);
+        SetEvent(NamedEvent(index + L" locked").get());
+        EXPECT_TRUE(Await(NamedEvent(index + L" leave")));
+    }
+
+    bool AwaitUsbClients(unsigned count) const
+    {
+        for (DWORD waited = 0; scanner.UsbClients() != count && waited < kPatienceMs; waited += 10)
+            Sleep(10);
+        return scanner.UsbClients() == count;
+    }
+
+    const ComPtr<IScanner> object = CreateScannerObject();
+    DWORD session = 0;
+};
+
+// Stands for the passing of the 30 seconds after which the driver counts as idle.
+const UniqueHandle g_idleTimePassed = MakeAutoResetEvent();
+
+DWORD WINAPI WaitWithShortIdleTime(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout)
+{
+    if (count != 2 || timeout != 30000)
+        return WaitForMultipleObjects(count, handles, all, timeout);
+    const HANDLE three[] = {handles[0], handles[1], g_idleTimePassed.get()};
+    const DWORD outcome = WaitForMultipleObjects(3, three, FALSE, INFINITE);
+    return outcome == WAIT_OBJECT_0 + 2 ? WAIT_TIMEOUT : outcome;
+}
+
+} // namespace
+
+TEST_F(Sharing, TwoProcessesTakeTheLockInTurn)
+{
+    if (wchar_t index[MAX_PATH]; GetEnvironmentVariableW(kIndexVariable, index, MAX_PATH))
+        return BeTheRival(index);
+
+    const UniqueHandle refused = NamedEvent(deviceId + L" refused");
+    const UniqueHandle locked = NamedEvent(deviceId + L" locked");
+    const UniqueHandle leave = NamedEvent(deviceId + L" leave");
+    Open(deviceId, ioType);
+    ASSERT_EQ(Lock(0), kSuccess);
+    const UniqueHandle rival = StartRival(deviceId);
+    ASSERT_TRUE(rival && Await(refused));
+    EXPECT_EQ(WaitForSingleObject(locked.get(), 100), DWORD{WAIT_TIMEOUT});
+
+    EXPECT_EQ(Unlock(), kSuccess);
+    ASSERT_TRUE(Await(locked));
+    EXPECT_EQ(Lock(50), Failure(TERR_SCANNER_LOCK_FAILED));
+
+    // The rival neither unlocks nor closes: it only releases its object.
+    SetEvent(leave.get());
+    EXPECT_EQ(Lock(kPatienceMs), kSuccess);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(Await(rival) && GetExitCodeProcess(rival.get(), &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+TEST_F(Sharing, AnIdleDriverLetsGoOfTheDeviceAndTheNextLockTakesItAgain)
+{
+    RewriteImports(driver->Handle(), [](std::string_view function, void* address) {
+        return function == "WaitForMultipleObjects" ? reinterpret_cast<void*>(WaitWithShortIdleTime) : address;
+    });
+    // With any I/O type but USB's, locking holds the channel open.
+    CFrontEnd frontEnd(deviceId, T_DEVICE_IO_NETWORK);
+    EXPECT_TRUE(AwaitUsbClients(1));
+    SetEvent(g_idleTimePassed.get());
+    EXPECT_TRUE(AwaitUsbClients(0));
+
+    ExpectAGoodScan(frontEnd);
+    EXPECT_TRUE(AwaitUsbClients(0));
+    EXPECT_EQ(Invoke(*frontEnd.As(), &IScanner::UnlockScanner, frontEnd.Session()), kSuccess);
+    EXPECT_EQ(Invoke(*frontEnd.As(), &IScanner::LockScanner, frontEnd.Session(), T_LOCK_PROCESS, 0), kSuccess);
+    EXPECT_TRUE(AwaitUsbClients(1));
+    ExpectAGoodScan(frontEnd);
+}
