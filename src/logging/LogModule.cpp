@@ -134,10 +134,10 @@ void CLogModule::LogExit(CLogFunction& function)
 
 bool CLogModule::ShouldLog(const std::wstring* sourceFile, DWORD flags, LogSettings& settings)
 {
-    // While logging is off every call looks for the root key, so that it starts as soon as the key is there. Within one
-    // tick of the clock a second look is not worth three system calls.
+    // While logging is off a call looks for the root key, so that it starts as soon as the key is there. A look is
+    // three system calls, though, and each block of a page passes dozens of log calls.
     const DWORD tick = ::GetTickCount();
-    if (m_foundOffAt == tick)
+    if (m_foundOffAt && tick - *m_foundOffAt < kOffRecheckMs)
         return false;
 
     const auto shared = m_regValues.Lock();

@@ -17,6 +17,9 @@ class CLogFunction;
 
 constexpr DWORD kDefaultPollSeconds = 30;
 
+// How long a module that has found logging off relies on that.
+constexpr DWORD kOffRecheckMs = 100;
+
 // Writes the text of a result code into a buffer and returns the number of characters, 0 when it has none.
 using ErrorTextFunction = int (*)(DWORD code, wchar_t* buffer, int capacity);
 

@@ -1,6 +1,6 @@
 #include "tests/support/LogCapture.h"
 
-#include "logging/LogFlags.h"
+#include "logging/LogModule.h"
 
 namespace TestSupport {
 
@@ -17,8 +17,8 @@ CLogCapture::CLogCapture()
     m_registry.Set(key, L"LogInfoDetailLevel", XVLogging::LOGF_LEVEL_MASK);
     m_registry.Set(key, L"LogCategories", ~XVLogging::LOGCAT_CREATE_MODULE_KEY);
 
-    // A module that has just found logging off looks again at the clock's next tick.
-    for (const DWORD tick = ::GetTickCount(); ::GetTickCount() == tick;)
+    // A module that has just found logging off takes a moment to look again.
+    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < XVLogging::kOffRecheckMs;)
         ::Sleep(1);
 }
 
