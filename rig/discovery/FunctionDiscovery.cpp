@@ -175,7 +175,10 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP AddPropertyConstraint(REFPROPERTYKEY, const PROPVARIANT*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP AddPropertyConstraint(REFPROPERTYKEY, const PROPVARIANT*, PropertyConstraint) override
+    {
+        return E_NOTIMPL;
+    }
 
     // A query that has been made to fail claims to be done already.
     STDMETHODIMP Execute(IFunctionInstanceCollection** collection) override

@@ -1,10 +1,12 @@
 #pragma once
 
-// What the network devices need of Windows Function Discovery and PnP-X. MinGW's functiondiscoveryapi.h cannot serve:
-// it has no ids, and its IFunctionInstance has QueryService in the wrong slot.
+// What the network devices need of Windows Function Discovery and PnP-X. MinGW has the categories and the constraints.
+// Its functiondiscoveryapi.h cannot serve: it has no ids, and its IFunctionInstance has QueryService in the wrong slot.
 
 #include <windows.h>
 
+#include <functiondiscoverycategories.h>
+#include <functiondiscoveryconstraints.h>
 #include <propsys.h>
 #include <servprov.h>
 
@@ -13,10 +15,6 @@ using FDQUERYCONTEXT = DWORDLONG;
 enum QueryUpdateAction : int { QUA_ADD = 0, QUA_REMOVE = 1, QUA_CHANGE = 2 };
 
 inline constexpr DWORD FD_EVENTID_SEARCHCOMPLETE = 1000;
-
-inline constexpr wchar_t FCTN_CATEGORY_PNP[] = L"Provider\\Microsoft.Base.PnP";
-inline constexpr wchar_t FCTN_CATEGORY_WSDISCOVERY[] = L"Provider\\Microsoft.Networking.WSD";
-inline constexpr wchar_t WSD_CONSTRAINT_REMOTE_ADDRESS[] = L"RemoteAddress";
 
 inline constexpr wchar_t WSD_TYPE_PRINT_DEVICE[] =
     L"http://schemas.microsoft.com/windows/2006/08/wdp/print/PrintDeviceType";
@@ -52,7 +50,7 @@ struct IFunctionInstanceCollection : IUnknown {
 
 struct IFunctionInstanceCollectionQuery : IUnknown {
     STDMETHOD(AddQueryConstraint)(const WCHAR* name, const WCHAR* value) = 0;
-    STDMETHOD(AddPropertyConstraint)(REFPROPERTYKEY key, const PROPVARIANT* value, int comparison) = 0;
+    STDMETHOD(AddPropertyConstraint)(REFPROPERTYKEY key, const PROPVARIANT* value, PropertyConstraint comparison) = 0;
     STDMETHOD(Execute)(IFunctionInstanceCollection** collection) = 0;
 };
 

@@ -247,7 +247,7 @@ void CNetworkDevice::TakeIdentity(const IDiscoveredDevice& discovered)
     AssignIfGiven(m_mac, discovered.GetMAC());
 
     AssignIfGiven(m_modelName, discovered.GetModelName());
-    if (IsGiven(discovered.GetModelName()) && IsGiven(discovered.GetManufacturer())) {
+    if (IsGiven(discovered.GetManufacturer())) {
         const ci_wstring prefix = ci_wstring(discovered.GetManufacturer()) + L' ';
         if (!m_modelName.starts_with(prefix))
             m_modelName.insert(0, prefix);

@@ -16,7 +16,8 @@ using XVWinApi::ScopeExit;
 
 namespace {
 
-bool Failed(HRESULT hr)
+// A step that asks for a restart has done its work.
+bool FailedOutright(HRESULT hr)
 {
     return FAILED(hr) && hr != E_DM_REBOOTREQUIRED;
 }
@@ -32,9 +33,9 @@ HRESULT CNetworkDevice::Uninstall(IProgress* progress, bool force)
     // Install answers its own failure with another removal, so an exception must not be answered with Install.
     try {
         const HRESULT hr = UninstallServices(progress, force);
-        if (Failed(hr)) {
+        if (FailedOutright(hr)) {
             m_hasBadDevNode = true;
-            if (Failed(Install(nullptr)))
+            if (FailedOutright(Install(nullptr)))
                 XV_LOG_WARNING(L"Reinstall failed.");
             XV_RETURN(hr);
         }
@@ -78,13 +79,13 @@ HRESULT CNetworkDevice::UninstallPrint(IProgress* progress, bool force)
 
     // The driver can only be removed by its name, and only an installed node tells the name.
     if (GetDriverNameOf(FunctionType_Print).empty()) {
-        if (const HRESULT hr = InstallPortMonitorPrint(GetServiceName(), progress); Failed(hr)) {
+        if (const HRESULT hr = InstallPortMonitorPrint(GetServiceName(), progress); FailedOutright(hr)) {
             XV_LOG_WARNING(L"Attempt to re-install print because the driver name is missing failed.");
             XV_LOG_WARNING(L"CNetworkDevice::InstallPrint failed with error %d", hr);
         }
     }
     const HRESULT result = RemovePrinterNode(FunctionType_Print, m_printer, progress, force);
-    XV_RETURN_IF(Failed(result), result);
+    XV_RETURN_IF(FailedOutright(result), result);
 
     if (const ci_wstring port = std::exchange(m_printer.portName, {}); !port.empty()) {
         if (const HRESULT hr = DeletePrinterPort(port, false); FAILED(hr))
@@ -97,13 +98,13 @@ HRESULT CNetworkDevice::UninstallFax(IProgress* progress, bool force)
 {
     XV_LOG_FUNCTION();
     if (GetDriverNameOf(FunctionType_Fax).empty()) {
-        if (const HRESULT hr = InstallFax(GetServiceName(), progress); Failed(hr)) {
+        if (const HRESULT hr = InstallFax(GetServiceName(), progress); FailedOutright(hr)) {
             XV_LOG_WARNING(L"Attempt to re-install fax because the driver name is missing failed.");
             XV_LOG_WARNING(L"CNetworkDevice::InstallFax failed with error %d", hr);
         }
     }
     const HRESULT result = RemovePrinterNode(FunctionType_Fax, m_fax, progress, force);
-    XV_RETURN_IF(Failed(result), result);
+    XV_RETURN_IF(FailedOutright(result), result);
 
     if (const ci_wstring port = std::exchange(m_fax.portName, {}); !port.empty()) {
         if (const HRESULT hr = DeletePrinterPort(port, m_wsdInstall); FAILED(hr))
@@ -141,7 +142,8 @@ HRESULT CNetworkDevice::RemoveNode(ci_wstring& instanceId, IProgress* progress, 
             instanceId.clear();
         return hr;
     }
-    XV_FAIL_IF(Failed(hr) && hr != E_DM_DEVICENOTFOUND, force ? S_OK : hr, L"UninstallService(%s) failed", instanceId);
+    XV_FAIL_IF(FailedOutright(hr) && hr != E_DM_DEVICENOTFOUND, force ? S_OK : hr, L"UninstallService(%s) failed",
+               instanceId);
     instanceId.clear();
     return hr == E_DM_REBOOTREQUIRED ? hr : S_OK;
 }

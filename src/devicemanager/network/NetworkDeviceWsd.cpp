@@ -88,8 +88,8 @@ HRESULT CNetworkDevice::RunWsdQuery(IProgress* progress)
                m_ipAddress);
 
     const ci_wstring endpoint = L"http://" + m_ipAddress + kDiscoveryEndpoint;
-    XV_FAIL_IF(FAILED(query->AddQueryConstraint(WSD_CONSTRAINT_REMOTE_ADDRESS, endpoint.c_str())), E_DM_NOTINITIALIZED,
-               L"FD failed to AddQueryConstraint for %s to install.", m_ipAddress);
+    XV_FAIL_IF(FAILED(query->AddQueryConstraint(PROVIDERWSD_QUERYCONSTRAINT_DIRECTEDADDRESS, endpoint.c_str())),
+               E_DM_NOTINITIALIZED, L"FD failed to AddQueryConstraint for %s to install.", m_ipAddress);
 
     CProgressAggregator steps(progress, 1);
     m_wsdLink.Begin(steps);

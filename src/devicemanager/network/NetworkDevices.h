@@ -14,6 +14,9 @@ public:
     // One device for each settings file of this model, and then the WSD printers that have none.
     HRESULT GetInstalledDevices(XVUtils::IProgress* progress) override;
 
+    // Appends the WSD printers of this product, except those that a held device has installed.
+    HRESULT GetAllWSDInstalledDevices();
+
     // A device that is held already is brought up to date. `device` may be null; the record stays the collection's. A
     // new device of another model gives E_DM_UNSUPPORTEDMODEL even when it is kept.
     HRESULT AddDevice(const XVDiscovery::IDiscoveredDevice* discovered, CNetworkDevice** device,
@@ -23,7 +26,6 @@ public:
 
 private:
     HRESULT LoadSettingsFiles(XVUtils::IProgress* progress);
-    HRESULT GetAllWSDInstalledDevices();
     HRESULT LoadWsdPrinters();
 };
 

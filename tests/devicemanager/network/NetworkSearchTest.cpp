@@ -90,7 +90,7 @@ TEST_F(NetworkSearch, TheModelNameBeginsWithTheManufacturerOnce)
         {L"QZ", L"qz KW5172 SERIES", L"qz KW5172 SERIES"},
         {L"QZ", L"QZKW5172", L"QZ QZKW5172"},
         {L"", L"KW5172", L"KW5172"},
-        {L"QZ", L"", L""},
+        {L"QZ", L"", L"QZ "},
     };
     for (const auto& [manufacturer, model, expected] : cases) {
         network.devices = {first};
