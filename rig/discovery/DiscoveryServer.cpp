@@ -87,6 +87,7 @@ class CDiscoveryServer::CObject final : public TComObject<IDiscoveryObj, IConnec
 public:
     explicit CObject(CDiscoveryServer& server) : m_server(server)
     {
+        m_server.onCall();
         ++m_server.m_liveObjects;
         CoCreateFreeThreadedMarshaler(static_cast<IDiscoveryObj*>(this), m_marshaler.put());
     }
@@ -135,6 +136,7 @@ public:
 
     STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override
     {
+        m_server.onCall();
         const CSystemCall call(m_server.m_calls);
         ComPtr<IDispatch> events;
         if (call.Fails() || FAILED(sink->QueryInterface(__uuidof(IDiscoveryObjEvents), events.put_void())))
@@ -146,6 +148,7 @@ public:
 
     STDMETHODIMP Unadvise(DWORD cookie) override
     {
+        m_server.onCall();
         const CSystemCall call(m_server.m_calls);
         const auto connection = m_server.m_connections.find(cookie);
         if (call.Fails() || connection == m_server.m_connections.end() || connection->second.object != this)
@@ -155,7 +158,11 @@ public:
     }
 
 private:
-    ~CObject() override { --m_server.m_liveObjects; }
+    ~CObject() override
+    {
+        m_server.onCall();
+        --m_server.m_liveObjects;
+    }
 
     HRESULT Search(BSTR text, const std::function<bool(const LanDevice&)>& answers,
                    const char* method = __builtin_FUNCTION())

@@ -26,6 +26,9 @@ public:
     std::vector<LanDevice> leaving;
     UINT failureCode = 0; // When not 0, searches end with SearchFailed.
 
+    // Runs, outside the computer's lock, whenever an object is made, connected to, disconnected from or destroyed.
+    std::function<void()> onCall = [] {};
+
     // Such as "SearchById uuid:1234", or "SearchByType" alone for a null type.
     std::vector<std::wstring> searches;
 

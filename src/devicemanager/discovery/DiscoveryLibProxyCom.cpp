@@ -12,12 +12,22 @@ XV_LOG_SOURCE_FILE(DiscoveryLibProxy);
 namespace XVDiscovery {
 namespace {
 
+using XVDiscoveryProxyCom::CSharedDiscoveryObj;
 using XVWinApi::ComPtr;
+using Servers = std::map<IDiscoveryServer*, std::unique_ptr<IDiscoveryServer>>;
 
+// Never held across a call into COM: that call may need the thread of another apartment, which may be waiting here. So
+// whatever leaves the state is moved to a local that outlives the lock.
 XVWinApi::CCriticalSection g_lock;
 unsigned g_DiscoveryLibProxyInitCount = 0;
-XVDiscoveryProxyCom::CSharedDiscoveryObj g_discoveryObj;
-std::map<IDiscoveryServer*, std::unique_ptr<IDiscoveryServer>> g_servers;
+CSharedDiscoveryObj g_discoveryObj;
+Servers g_servers;
+
+bool IsStarted()
+{
+    const std::scoped_lock lock(g_lock);
+    return g_DiscoveryLibProxyInitCount != 0;
+}
 
 HRESULT GetConfiguredClassId(CLSID& classId)
 {
@@ -30,7 +40,7 @@ HRESULT GetConfiguredClassId(CLSID& classId)
 }
 
 HRESULT CreateDiscoveryObj(ComPtr<IDiscoveryObj>& object)
-try {
+{
     CLSID classId{};
     ComPtr<IUnknown> unknown;
     XV_RETURN_IF_FAILED(GetConfiguredClassId(classId));
@@ -39,28 +49,33 @@ try {
     XV_RETURN_IF_FAILED(::OleRun(unknown.get()));
     return unknown->QueryInterface(__uuidof(IDiscoveryObj), object.put_void());
 }
-XV_CATCH_RETURN(E_FAIL)
 
-HRESULT ReplaceDiscoveryObj()
-{
+HRESULT CreateEntry(CSharedDiscoveryObj::Entry& entry)
+try {
     ComPtr<IDiscoveryObj> object;
     XV_FAIL_IF_FAILED(CreateDiscoveryObj(object),
                       L"DiscoveryLibProxyCom - Failed to create discovery interface instance");
-    XV_FAIL_IF_FAILED(g_discoveryObj.Register(object.get()),
+    const auto created = std::make_shared<XVWinApi::TGlobalInterface<IDiscoveryObj>>();
+    XV_FAIL_IF_FAILED(created->Register(object.get()),
                       L"DiscoveryLibProxyCom - Failed to register discovery interface");
+    entry = created;
     return S_OK;
 }
+XV_CATCH_RETURN(E_FAIL)
 
 } // namespace
 
 DiscoveryCode InitDiscoveryLib()
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(g_lock);
-    const HRESULT hr = ReplaceDiscoveryObj();
+    CSharedDiscoveryObj::Entry entry;
+    const HRESULT hr = CreateEntry(entry);
     XV_LOG_INFO(0, L"DiscoveryLibProxyCom - InitDiscoveryLib hr=0x%08X", hr);
     if (FAILED(hr))
         return DiscoveryCode_Fail;
+
+    const std::scoped_lock lock(g_lock);
+    g_discoveryObj.Swap(entry);
     ++g_DiscoveryLibProxyInitCount;
     return DiscoveryCode_Success;
 }
@@ -68,14 +83,16 @@ DiscoveryCode InitDiscoveryLib()
 DiscoveryCode TermDiscoveryLib()
 {
     XV_LOG_FUNCTION();
+    CSharedDiscoveryObj::Entry entry;
+    Servers servers; // These go before the entry is revoked.
     const std::scoped_lock lock(g_lock);
     if (g_DiscoveryLibProxyInitCount == 0) {
         XV_LOG_ERROR(L"DiscoveryLibProxyCom - g_DiscoveryLibProxyInitCount <= 0");
         return DiscoveryCode_NotInitialized;
     }
     if (--g_DiscoveryLibProxyInitCount == 0) {
-        g_servers.clear();
-        g_discoveryObj.Revoke();
+        g_servers.swap(servers);
+        g_discoveryObj.Swap(entry);
     }
     return DiscoveryCode_Success;
 }
@@ -83,8 +100,7 @@ DiscoveryCode TermDiscoveryLib()
 DiscoveryCode CreateDiscoveryServer(IDiscoveryServer** server)
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(g_lock);
-    if (g_DiscoveryLibProxyInitCount == 0) {
+    if (!IsStarted()) {
         XV_LOG_ERROR(L"DiscoveryLibProxyCom - CreateDiscoveryServer - g_DiscoveryLibProxyInitCount <= 0");
         return DiscoveryCode_NotInitialized;
     }
@@ -95,7 +111,8 @@ DiscoveryCode CreateDiscoveryServer(IDiscoveryServer** server)
     try {
         auto proxy = std::make_unique<XVDiscoveryProxyCom::CDiscoveryServerProxyCom>(g_discoveryObj);
         IDiscoveryServer* const created = proxy.get();
-        g_servers.emplace(created, std::move(proxy));
+        const std::scoped_lock lock(g_lock);
+        g_servers[created] = std::move(proxy);
         *server = created;
         return DiscoveryCode_Success;
     } catch (...) {
@@ -107,13 +124,14 @@ DiscoveryCode CreateDiscoveryServer(IDiscoveryServer** server)
 DiscoveryCode DestroyDiscoveryServer(IDiscoveryServer* server)
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(g_lock);
-    if (g_DiscoveryLibProxyInitCount == 0) {
+    if (!IsStarted()) {
         XV_LOG_ERROR(L"DiscoveryLibProxyCom - DestroyDiscoveryServer - g_DiscoveryLibProxyInitCount <= 0");
         return DiscoveryCode_NotInitialized;
     }
-    // Disconnecting calls the server, which can let other calls in, so the proxy leaves the map before it dies.
-    return g_servers.extract(server) ? DiscoveryCode_Success : DiscoveryCode_InvalidArg;
+    Servers::node_type destroyed;
+    const std::scoped_lock lock(g_lock);
+    destroyed = g_servers.extract(server);
+    return destroyed ? DiscoveryCode_Success : DiscoveryCode_InvalidArg;
 }
 
 } // namespace XVDiscovery

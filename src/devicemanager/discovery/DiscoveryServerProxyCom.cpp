@@ -10,22 +10,18 @@ namespace XVDiscoveryProxyCom {
 using namespace XVDiscovery;
 using XVWinApi::ComPtr;
 
-HRESULT CSharedDiscoveryObj::Register(IDiscoveryObj* object)
+void CSharedDiscoveryObj::Swap(Entry& entry)
 {
     const std::scoped_lock lock(m_lock);
-    return m_entry.Register(object);
-}
-
-void CSharedDiscoveryObj::Revoke()
-{
-    const std::scoped_lock lock(m_lock);
-    m_entry.Revoke();
+    m_entry.swap(entry);
 }
 
 HRESULT CSharedDiscoveryObj::Get(ComPtr<IDiscoveryObj>& object) const
 {
-    const std::scoped_lock lock(m_lock);
-    return m_entry.Get(object);
+    std::unique_lock lock(m_lock);
+    const Entry entry = m_entry;
+    lock.unlock();
+    return entry ? entry->Get(object) : E_UNEXPECTED;
 }
 
 CDiscoveryServerProxyCom::CDiscoveryServerProxyCom(const CSharedDiscoveryObj& object)

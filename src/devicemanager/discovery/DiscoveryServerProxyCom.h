@@ -5,6 +5,7 @@
 
 #include <ocidl.h>
 
+#include <memory>
 #include <set>
 
 namespace XVDiscoveryProxyCom {
@@ -12,13 +13,15 @@ namespace XVDiscoveryProxyCom {
 // The discovery object as the library holds it. One thread may replace it while others fetch it.
 class CSharedDiscoveryObj {
 public:
-    HRESULT Register(IDiscoveryObj* object);
-    void Revoke();
+    // The last owner of an entry revokes it.
+    using Entry = std::shared_ptr<const XVWinApi::TGlobalInterface<IDiscoveryObj>>;
+
+    void Swap(Entry& entry);
     HRESULT Get(XVWinApi::ComPtr<IDiscoveryObj>& object) const;
 
 private:
     mutable XVWinApi::CCriticalSection m_lock;
-    XVWinApi::TGlobalInterface<IDiscoveryObj> m_entry;
+    Entry m_entry;
 };
 
 // Sends searches to the discovery object that the library holds at the time, and passes the events of the one that it

@@ -2,8 +2,11 @@
 
 #include "devicemanager/discovery/DiscoveryServerProxyCom.h"
 #include "tests/devicemanager/network/NetworkFixture.h"
+#include "tests/support/Sandbox.h"
 #include "utils/SxSConfig.h"
 #include "winapi/Text.h"
+
+#include <future>
 
 namespace {
 
@@ -43,7 +46,24 @@ private:
     }
 };
 
-// It comes first because a configured class stays with the process.
+// A name of this process's own for the fixture's class.
+class CProgId {
+public:
+    CProgId() = default;
+    ~CProgId() { RegDeleteTreeW(HKEY_CLASSES_ROOT, name.c_str()); }
+    CProgId(const CProgId&) = delete;
+    CProgId& operator=(const CProgId&) = delete;
+
+    LSTATUS Register() const
+    {
+        const std::wstring classId = Rig::GuidText(TestSupport::kDiscoveryClass);
+        return RegSetValueW(HKEY_CLASSES_ROOT, (name + L"\\CLSID").c_str(), REG_SZ, classId.c_str(), 0);
+    }
+
+    const std::wstring name = TestSupport::UniqueName(L"Rig.Discovery");
+};
+
+// It comes first because a configured class stays with the process, and so the ProgID has to stay as well.
 TEST(DiscoveryClass, IsTheDefaultOneUnlessTheConfigurationNamesAnother)
 {
     const XVWinApi::CComApartment apartment(COINIT_MULTITHREADED);
@@ -53,9 +73,18 @@ TEST(DiscoveryClass, IsTheDefaultOneUnlessTheConfigurationNamesAnother)
         GTEST_SKIP() << "another test of this process has configured a class";
 
     Rig::CSystemCalls calls;
-    const Rig::CDiscoveryServer server(calls);
+    const Rig::CDiscoveryServer byDefault(calls);
+    const Rig::CDiscoveryServer named(calls, TestSupport::kDiscoveryClass);
     EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Success);
-    EXPECT_EQ(server.LiveObjects(), 1U);
+    EXPECT_EQ(byDefault.LiveObjects(), 1U);
+    EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
+
+    static const CProgId progId;
+    product.Configure(L"NetworkCommunicator", L"DiscoveryObj", progId.name);
+    EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Fail);
+    ASSERT_EQ(progId.Register(), ERROR_SUCCESS);
+    EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Success);
+    EXPECT_EQ(named.LiveObjects(), 1U);
     EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
 }
 
@@ -118,6 +147,25 @@ TEST_F(DiscoveryLib, TheLastStopDisconnectsTheServersThatAreLeft)
     EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_NotInitialized);
     EXPECT_EQ(CreateDiscoveryServer(&server), DiscoveryCode_NotInitialized);
     EXPECT_EQ(DestroyDiscoveryServer(server), DiscoveryCode_NotInitialized);
+}
+
+// A call to an object of a single-threaded apartment needs that apartment's thread, which may be using the library too.
+TEST_F(DiscoveryLib, AnotherThreadGetsInWhileTheObjectIsBeingCalled)
+{
+    std::vector<std::future<DiscoveryCode>> visits;
+    network.onCall = [&] {
+        if (HasFailure())
+            return;
+        visits.push_back(std::async(std::launch::async, DestroyDiscoveryServer, nullptr));
+        EXPECT_EQ(visits.back().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    };
+
+    EXPECT_EQ(DestroyDiscoveryServer(server), DiscoveryCode_Success);
+    EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Success);
+    EXPECT_EQ(CreateDiscoveryServer(&server), DiscoveryCode_Success);
+    EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
+    EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
+    EXPECT_EQ(visits.size(), 6U);
 }
 
 TEST_F(DiscoveryLib, AnEventAfterUnregisteringReachesNoClient)

@@ -9,12 +9,6 @@ namespace TestSupport {
 using namespace XVDeviceManager;
 using XVUtils::ToWide;
 
-namespace {
-
-constexpr CLSID kDiscoveryClass = {0x5172d15c, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
-
-} // namespace
-
 BOOL CFakeWindows::GetVersionEx(LPOSVERSIONINFOW info)
 {
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
@@ -47,7 +41,8 @@ ULONG CLoopbackAdapter::GetAdaptersAddresses(ULONG, ULONG, PVOID, PIP_ADAPTER_AD
     return ERROR_SUCCESS;
 }
 
-CNetworkFixture::CNetworkFixture() : network(computer.calls, kDiscoveryClass)
+CNetworkFixture::CNetworkFixture(DWORD apartmentModel)
+    : apartment(apartmentModel), network(computer.calls, kDiscoveryClass)
 {
     product.Configure(L"NetworkCommunicator", L"DiscoveryObj", Rig::GuidText(kDiscoveryClass));
     Rig::AddNetworkDrivers(computer, product);

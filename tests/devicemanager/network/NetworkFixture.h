@@ -13,6 +13,9 @@
 
 namespace TestSupport {
 
+// The class of the fixture's discovery server.
+inline constexpr CLSID kDiscoveryClass = {0x5172d15c, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+
 // Windows in a chosen version, on which time can be made to pass in a wait as it does in a sleep.
 class CFakeWindows : public CFakeClock {
 public:
@@ -48,7 +51,7 @@ protected:
     // Friendly name, driver name and address, by function type.
     using Functions = std::map<XVDeviceManager::FunctionType, Names>;
 
-    CNetworkFixture();
+    explicit CNetworkFixture(DWORD apartmentModel = COINIT_MULTITHREADED);
     ~CNetworkFixture() override;
 
     // These throw when the manager fails. The device is closed with the fixture.
@@ -67,7 +70,7 @@ protected:
     static Names SerialNumbersOf(const XVDeviceManager::IDevices& devices);
     static Rig::LanDevice OnNetwork(const Rig::CNetworkPrinter& printer, const std::wstring& address);
 
-    const XVWinApi::CComApartment apartment{COINIT_MULTITHREADED};
+    const XVWinApi::CComApartment apartment;
     CFakeWindows windows;
     CLoopbackAdapter adapter;
     Rig::CDiscoveryServer network;

@@ -262,6 +262,31 @@ TEST_F(Wsd, TheListHoldsThisProductsPrintersEachOnce)
     EXPECT_EQ(TryOpen(foreign.serialNumber), E_DM_DEVICENOTFOUND);
 }
 
+class SingleThreadedCaller : public TestSupport::CNetworkFixture {
+protected:
+    SingleThreadedCaller() : CNetworkFixture(COINIT_APARTMENTTHREADED) {}
+};
+
+TEST_F(SingleThreadedCaller, FindsInstallsAndRemovesADeviceAndKeepsItsApartment)
+{
+    ASSERT_EQ(apartment.Result(), S_OK);
+    windows.version = TestSupport::CFakeWindows::Version::Eight;
+    const LanDevice lan = LanDevice::Numbered(1);
+    const LanDevice byWindows = LanDevice::Numbered(2);
+
+    // Only here do the look-ups succeed in entering an apartment, and so have one to leave.
+    wsd.Associate(byWindows);
+    EXPECT_EQ(Open(byWindows.serialNumber).Uninstall(nullptr, false), S_OK);
+
+    Device& device = Discover(lan);
+    EXPECT_EQ(device.Install(nullptr), S_OK);
+    EXPECT_EQ(wsd.Associations(), 1U);
+    EXPECT_EQ(device.Refresh(nullptr), S_OK);
+    EXPECT_EQ(device.Uninstall(nullptr, false), S_OK);
+    EXPECT_EQ(Inventory(), Names{});
+    EXPECT_EQ(XVWinApi::CComApartment(COINIT_APARTMENTTHREADED).Result(), S_FALSE);
+}
+
 TEST_F(Wsd, TheNotificationsCountDoesNotEndTheRecord)
 {
     CNetworkDevice device;
