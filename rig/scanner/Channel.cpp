@@ -1,7 +1,6 @@
 #include "rig/scanner/Channel.h"
 
 #include <system_error>
-#include <utility>
 
 namespace Rig {
 
@@ -64,7 +63,7 @@ void CChannel::Write(std::string_view bytes)
 {
     while (!bytes.empty()) {
         m_write.Start([&](OVERLAPPED* record) {
-            return WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, record);
+            return m_writeFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, record);
         });
         bytes.remove_prefix(m_write.Finish());
     }

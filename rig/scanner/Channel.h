@@ -50,7 +50,9 @@ private:
 class CChannel {
 public:
     // Owns neither handle. The file must be open for overlapped I/O.
-    CChannel(HANDLE file, HANDLE pulled) : m_file(file), m_read(file, pulled), m_write(file, pulled) {}
+    CChannel(HANDLE file, HANDLE pulled, decltype(&WriteFile) writeFile = WriteFile)
+        : m_file(file), m_writeFile(writeFile), m_read(file, pulled), m_write(file, pulled)
+    {}
 
     // Whether Read would return or throw at once.
     bool HasInput();
@@ -62,6 +64,7 @@ private:
     void StartRead();
 
     const HANDLE m_file;
+    const decltype(&WriteFile) m_writeFile;
     std::array<char, 4096> m_input{};
     CPendingIo m_read;
     CPendingIo m_write;

@@ -17,6 +17,13 @@ SOCKET AsSocket(HANDLE handle)
     return reinterpret_cast<SOCKET>(handle);
 }
 
+// Under Wine, WriteFile on a socket never completes once it has had to wait for room.
+BOOL WINAPI WriteSocket(HANDLE socket, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED record)
+{
+    WSABUF buffer{size, static_cast<char*>(const_cast<void*>(bytes))};
+    return WSASend(AsSocket(socket), &buffer, 1, written, 0, record, nullptr) == 0;
+}
+
 } // namespace
 
 CNetworkPort::Winsock::Winsock()
@@ -79,7 +86,7 @@ void CNetworkPort::Serve(UniqueSocket socket) const
 
     // An unplugged device's event is set already, so its client is dropped at the first read.
     const SharedEvent pulled = m_pulled();
-    CChannel channel(socket.get(), pulled->get());
+    CChannel channel(socket.get(), pulled->get(), WriteSocket);
     m_serve(channel);
 }
 

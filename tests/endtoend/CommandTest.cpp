@@ -122,7 +122,7 @@ TEST_F(Command, NumbersTheSidesAndClearsTheirPadding)
     EXPECT_EQ(Files().size(), 4u);
 
     ExpectSuccess(L"--via network --page page.pbm");
-    EXPECT_EQ(TextOf(ReadPng(L"scan.png", ColorMode::Gray)).substr(0, 2), std::string("\0\xFF", 2));
+    EXPECT_EQ(TextOf(ReadPng(L"scan.png", ColorMode::BlackAndWhite)).substr(0, 2), "\x7F\xFF");
 }
 
 TEST_F(Command, ScansAJpegFileAsJpeg)
