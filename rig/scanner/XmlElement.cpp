@@ -8,6 +8,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace Rig {
 
@@ -18,12 +19,43 @@ namespace rapidxml = boost::property_tree::detail::rapidxml;
 // From the declaring attribute's name ("xmlns", "xmlns:p") to the URI.
 using Namespaces = std::map<std::string, std::string>;
 
+void CheckPrefix(const std::string& name, const Namespaces& namespaces)
+{
+    const std::string prefix = name.substr(0, name.find(':'));
+    if (prefix != name && prefix != "xmlns" && prefix != "xml" && !namespaces.contains("xmlns:" + prefix))
+        throw CRefusal("the prefix of " + name + " is not declared");
+}
+
+// The parser knows nothing of namespaces, and lets an attribute come twice.
+void ReadAttributes(const rapidxml::xml_node<>& node, Namespaces& namespaces)
+{
+    std::set<std::string> names;
+    for (const auto* attribute = node.first_attribute(); attribute; attribute = attribute->next_attribute()) {
+        if (!names.insert(attribute->name()).second)
+            throw CRefusal(std::string("a second attribute ") + attribute->name());
+        namespaces[attribute->name()] = attribute->value();
+    }
+    for (const std::string& name : names)
+        CheckPrefix(name, namespaces);
+}
+
+// The parser takes for text an ampersand that starts no reference.
+void CheckReferences(std::string_view text)
+{
+    constexpr std::string_view kReferences[] = {"&#", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        if (std::ranges::none_of(kReferences,
+                                 [&](std::string_view known) { return text.substr(at).starts_with(known); }))
+            throw CRefusal("the document holds a bare ampersand");
+    }
+}
+
 XmlElement Convert(const rapidxml::xml_node<>& node, Namespaces namespaces)
 {
-    for (const auto* attribute = node.first_attribute(); attribute; attribute = attribute->next_attribute())
-        namespaces[attribute->name()] = attribute->value();
-
     const std::string name = node.name();
+    ReadAttributes(node, namespaces);
+    CheckPrefix(name, namespaces);
+
     const std::size_t colon = name.find(':');
     const bool prefixed = colon != std::string::npos;
     XmlElement element{namespaces[prefixed ? "xmlns:" + name.substr(0, colon) : "xmlns"],
@@ -34,6 +66,8 @@ XmlElement Convert(const rapidxml::xml_node<>& node, Namespaces namespaces)
         if (child->type() == rapidxml::node_element)
             element.children.push_back(Convert(*child, namespaces));
     }
+    if (!element.text.empty() && !element.children.empty())
+        throw CRefusal(element.name + " mixes text and elements");
     return element;
 }
 
@@ -41,9 +75,10 @@ XmlElement Parse(std::string text)
 {
     if (text.find('\0') != std::string::npos)
         throw CRefusal("the document holds a zero byte");
+    CheckReferences(text);
     const auto document = std::make_unique<rapidxml::xml_document<>>();
     try {
-        document->parse<rapidxml::parse_validate_closing_tags>(text.data());
+        document->parse<rapidxml::parse_validate_closing_tags | rapidxml::parse_trim_whitespace>(text.data());
     } catch (const rapidxml::parse_error& error) {
         throw CRefusal(std::string("the document is not well formed: ") + error.what());
     }
