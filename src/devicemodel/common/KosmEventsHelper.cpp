@@ -38,9 +38,9 @@ HRESULT CKosmEventsHelper::WaitForEvent(DWORD timeoutMs, DWORD extraMs, EEventCa
 {
     XV_LOG_FUNCTION();
     event = {};
-    XV_FAIL_IF_FAILED(OpenIOSession(progress), L"%S OpenSession failed. hr=0x%X", __func__, xvResult);
+    XV_FAIL_IF_FAILED(OpenIOSession(progress), L"%s OpenSession failed. hr=0x%X", XV_FUNCTION_NAME, xvResult);
     XVIOStack::IDeviceConnection* connection = m_client ? m_client->GetDeviceConnection() : nullptr;
-    XV_FAIL_IF(!connection, E_POINTER, L"%S !pIDeviceConnection hr=0x%X", __func__, E_POINTER);
+    XV_FAIL_IF(!connection, E_POINTER, L"%s !pIDeviceConnection hr=0x%X", XV_FUNCTION_NAME, E_POINTER);
 
     const XVWinApi::ScopeExit restore(
         [&, timeout = connection->GetReadTimeout(), interval = connection->GetReadWaitInterval()] {
@@ -54,17 +54,18 @@ HRESULT CKosmEventsHelper::WaitForEvent(DWORD timeoutMs, DWORD extraMs, EEventCa
         HRESULT hr = S_OK;
         do {
             const DWORD remainingMs = deadline.GetRemaining();
-            connection->SetReadTimeout(AddTimeouts(remainingMs, extraMs));
-            XV_LOG_INFO(1, L"%S timeout in seconds=%d", __func__, remainingMs / kMillisecondsPerSecond);
+            const DWORD readTimeoutMs = AddTimeouts(remainingMs, extraMs);
+            connection->SetReadTimeout(readTimeoutMs);
+            XV_LOG_INFO(1, L"%s timeout in seconds=%d", XV_FUNCTION_NAME, remainingMs / kMillisecondsPerSecond);
             // With nobody to ask for a cancel, the read may as well wait in one piece.
             if (!progress)
-                connection->SetReadWaitInterval(AddTimeouts(remainingMs, extraMs));
+                connection->SetReadWaitInterval(readTimeoutMs);
             hr = Poll(remainingMs, {category, etag, resourceUri, event}, progress);
         } while (hr == E_KCM_EVENT_NOT_FOUND && !deadline.IsExpired());
 
         if (hr == E_KCM_EVENT_NOT_FOUND || hr == E_KCM_WAIT_FOR_EVENT_TIMEOUT) {
             hr = E_KCM_WAIT_FOR_EVENT_TIMEOUT;
-            XV_LOG_INFO(1, L"%S hr=E_KCM_WAIT_FOR_EVENT_TIMEOUT (0x%X)", __func__, hr);
+            XV_LOG_INFO(1, L"%s hr=E_KCM_WAIT_FOR_EVENT_TIMEOUT (0x%X)", XV_FUNCTION_NAME, hr);
         }
         XV_RETURN(hr);
     }
@@ -76,16 +77,16 @@ HRESULT CKosmEventsHelper::GetLastEvent(EEventCategory category, std::wstring& e
 {
     XV_LOG_FUNCTION();
     event = {};
-    XV_FAIL_IF(!m_pIXmlDocumentCache, E_POINTER, L"%S !m_pIXmlDocumentCache failed 0x%X", __func__, E_POINTER);
+    XV_FAIL_IF(!m_pIXmlDocumentCache, E_POINTER, L"%s !m_pIXmlDocumentCache failed 0x%X", XV_FUNCTION_NAME, E_POINTER);
 
     try {
         XVUtils::DisposablePtr<IXmlDocument> document;
         const HRESULT hr = m_pIXmlDocumentCache->GetDocument(ResourceType::kEventTable, etag, document.put(), progress);
         if (hr == E_KCM_HTTP_NO_CONTENT || hr == E_KCM_HTTP_NOT_MODIFIED) {
-            XV_LOG_INFO(1, L"%S: Event table doesn't exist or not modified.", __func__);
+            XV_LOG_INFO(1, L"%s: Event table doesn't exist or not modified.", XV_FUNCTION_NAME);
             XV_RETURN(E_KCM_EVENT_NOT_FOUND);
         }
-        XV_FAIL_IF(FAILED(hr), hr, L"%S GetDocument failed 0x%X", __func__, hr);
+        XV_FAIL_IF(FAILED(hr), hr, L"%s GetDocument failed 0x%X", XV_FUNCTION_NAME, hr);
         XV_RETURN(FindEvent(document.get(), {category, etag, resourceUri, event}));
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -109,7 +110,7 @@ void CKosmEventsHelper::CloseIOSession()
     if (!std::exchange(m_ioSessionOpen, false))
         return;
     if (const HRESULT hr = m_pIXmlDocumentCache->CloseSession(); FAILED(hr))
-        XV_LOG_ERROR(L"%S CloseSession failed. hr=0x%X", __func__, hr);
+        XV_LOG_ERROR(L"%s CloseSession failed. hr=0x%X", XV_FUNCTION_NAME, hr);
 }
 
 std::wstring CKosmEventsHelper::StripResourceUri(const std::wstring& uri)
@@ -122,6 +123,7 @@ std::wstring CKosmEventsHelper::StripResourceUri(const std::wstring& uri)
 // One request of the long poll. E_KCM_EVENT_NOT_FOUND says that another may follow.
 HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgress* progress)
 {
+    XV_LOG_FUNCTION();
     const std::wstring uri = XVWinApi::Format(L"%s?timeout=%lu", GetResourceTypeUri(ResourceType::kEventTable),
                                               remainingMs / kDeviceWaitUnitMs);
     XVUtils::DisposablePtr<IXmlDocument> document;
@@ -132,7 +134,7 @@ HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgre
 
     switch (hr) {
     case E_KCM_HTTP_NO_CONTENT:
-        XV_LOG_INFO(1, L"%S: Event table doesn't exist.", __func__);
+        XV_LOG_INFO(1, L"%s: Event table doesn't exist.", XV_FUNCTION_NAME);
         return E_KCM_EVENT_NOT_FOUND;
     case E_KCM_HTTP_NOT_MODIFIED:
         return E_KCM_WAIT_FOR_EVENT_TIMEOUT;
@@ -140,25 +142,27 @@ HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgre
         CancelHangingGet(search);
         return E_ABORT;
     default:
-        XV_FAIL(E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION, L"%S hr=E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION (0x%X)", __func__,
-                E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION);
+        XV_FAIL(E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION, L"%s hr=E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION (0x%X)",
+                XV_FUNCTION_NAME, E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION);
     }
 }
 
 // The device still holds the abandoned request. A new one makes it finish that.
 void CKosmEventsHelper::CancelHangingGet(const Search& search)
 {
-    XV_LOG_INFO(1, L"%S Cancelling hanging GET /EventMgmt/EventTable.xml.", __func__);
+    XV_LOG_FUNCTION();
+    XV_LOG_INFO(1, L"%s Cancelling hanging GET /EventMgmt/EventTable.xml.", XV_FUNCTION_NAME);
     const HRESULT hr = GetLastEvent(search.category, search.etag, search.resourceUri, search.event, nullptr);
     if (FAILED(hr) && hr != E_KCM_EVENT_NOT_FOUND)
-        XV_LOG_ERROR(L"%S Failed to cancel hanging GET /EventMgmt/EventTable.xml.", __func__);
+        XV_LOG_ERROR(L"%s Failed to cancel hanging GET /EventMgmt/EventTable.xml.", XV_FUNCTION_NAME);
 }
 
 HRESULT CKosmEventsHelper::FindEvent(IXmlDocument* document, const Search& search) const
 {
-    XV_LOG_INFO(1, L"%S Looking for EventCategory=%d and ResourceUri=%s", __func__, search.category,
+    XV_LOG_FUNCTION();
+    XV_LOG_INFO(1, L"%s Looking for EventCategory=%d and ResourceUri=%s", XV_FUNCTION_NAME, search.category,
                 search.resourceUri);
-    XV_FAIL_IF(!document, E_POINTER, L"%S !pIXmlDocument failed 0x%X", __func__, E_POINTER);
+    XV_FAIL_IF(!document, E_POINTER, L"%s !pIXmlDocument failed 0x%X", XV_FUNCTION_NAME, E_POINTER);
 
     const std::wstring wantedUri = StripResourceUri(search.resourceUri);
     HRESULT hr = E_KCM_EVENT_NOT_FOUND;
@@ -171,33 +175,34 @@ HRESULT CKosmEventsHelper::FindEvent(IXmlDocument* document, const Search& searc
             break;
         }
     }
-    XV_LOG_INFO(1, L"%S hr=0x%X bFound=%d", __func__, hr, SUCCEEDED(hr));
+    XV_LOG_INFO(1, L"%s hr=0x%X bFound=%d", XV_FUNCTION_NAME, hr, SUCCEEDED(hr));
     return hr;
 }
 
 KosmEvent CKosmEventsHelper::FillEvent(const XVKosmXml::ev::CEvent& element) const
 {
+    XV_LOG_FUNCTION();
     KosmEvent event;
     if (const auto category = element.UnqualifiedEventCategory().Find()) {
         const std::wstring text = category->GetText();
         if (const HRESULT hr = m_mapperEventCategory.MapSchemaToEnum(text, event.category); SUCCEEDED(hr))
-            XV_LOG_INFO(1, L"%S UnqualifiedEventCategory=%d (%s)", __func__, event.category, text);
+            XV_LOG_INFO(1, L"%s UnqualifiedEventCategory=%d (%s)", XV_FUNCTION_NAME, event.category, text);
         else
-            XV_LOG_ERROR(L"%S m_mapperEventCategory.MapSchemaToEnum failed 0x%X", __func__, hr);
+            XV_LOG_ERROR(L"%s m_mapperEventCategory.MapSchemaToEnum failed 0x%X", XV_FUNCTION_NAME, hr);
     }
     if (const auto stamp = element.AgingStamp().Find()) {
         event.AgingStamp = stamp->GetText();
-        XV_LOG_INFO(1, L"%S AgingStamp=%s", __func__, event.AgingStamp);
+        XV_LOG_INFO(1, L"%s AgingStamp=%s", XV_FUNCTION_NAME, event.AgingStamp);
     }
 
     const XVKosmXml::ev::CPayload payload = element.Payload().First();
     if (const auto uri = payload.ResourceURI().Find()) {
         event.ResourceURI = uri->GetText();
-        XV_LOG_INFO(1, L"%S ResourceUri=%s", __func__, event.ResourceURI);
+        XV_LOG_INFO(1, L"%s ResourceUri=%s", XV_FUNCTION_NAME, event.ResourceURI);
     }
     if (const auto type = payload.ResourceType().Find()) {
         event.ResourceType = type->GetText();
-        XV_LOG_INFO(1, L"%S ResourceType=%s", __func__, event.ResourceType);
+        XV_LOG_INFO(1, L"%s ResourceType=%s", XV_FUNCTION_NAME, event.ResourceType);
     }
     return event;
 }
