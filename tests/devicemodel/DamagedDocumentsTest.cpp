@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
 
 namespace {
 
@@ -28,6 +29,21 @@ std::string DamageAValue(std::string text, std::mt19937& random)
         return text.erase(startTag, text.find('>', endTag) + 1 - startTag);
     const size_t value = text.find('>', startTag) + 1;
     return text.replace(value, endTag - value, kTexts[random() % kTexts.size()]);
+}
+
+// The same content as another firmware might write it: other prefixes, attributes, layout and comments around every
+// value, and after it an element of the same name from a schema that nobody knows.
+std::string Respell(std::string text)
+{
+    const std::pair<const char*, const char*> rewrites[] = {
+        {R"(<(\w+):(\w+)>([^<]+)</\1:\2>)",
+         "<$1:$2 access='readOnly'>\r\n\t<![CDATA[$3]]> </$1:$2 ><$2 xmlns='urn:other'>?</$2>"},
+        {R"((</?|xmlns:)(\w+)([:=]))", "$1my-$2$3"},
+        {"</my-", "<!-- end --></my-"},
+    };
+    for (const auto& [pattern, replacement] : rewrites)
+        text = std::regex_replace(text, std::regex(pattern), replacement);
+    return "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<!-- firmware 2 -->\n" + text + "\r\n";
 }
 
 class DamagedDocuments : public CDocumentStack {
@@ -146,6 +162,14 @@ private:
         XVUtils::MakeDisposable<CScanDataAdaptor>(cache.get(), nullptr);
     std::vector<std::pair<std::wstring, std::wstring>> m_paths;
 };
+
+TEST_F(DamagedDocuments, AnotherSpellingIsNoDamage)
+{
+    for (const auto& [type, sound] : SampleDocuments()) {
+        const Results results = Read(type, Respell(sound));
+        EXPECT_EQ(results, Results(results.size(), S_OK)) << Respell(sound);
+    }
+}
 
 TEST_F(DamagedDocuments, RandomDamageGivesAResultCodeAndLeavesNothingBehind)
 {

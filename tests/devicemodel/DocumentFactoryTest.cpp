@@ -48,6 +48,7 @@ std::vector<std::string> InCommonEncodings(const std::string& text)
             "<?xml version = '1.0' encoding = 'utf-8' standalone='yes' ?>\r\n<!-- a -->\r\n<?b c?>" + text,
             "<?xml-stylesheet href='a b.xsl'?>" + text,
             Declaration("ISO-8859-1") + text,
+            Declaration("ASCII") + text,
             "\xFF\xFE" + Widened(Declaration("UTF-16") + text, 2, 0),
             "\xFE\xFF" + Widened(text, 2, 1),
             Widened(Declaration("UTF-16BE") + text, 2, 1)};

@@ -11,8 +11,9 @@ constexpr std::string_view kWhiteSpace = " \t\r\n";
 constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789._-";
 
 // How the names of the encodings begin that write each ASCII character as its own byte, padded or not with zeros.
-constexpr std::string_view kTransparentEncodings[] = {"utf-8",       "utf8",      "utf-16", "us-ascii", "iso-8859-",
-                                                      "windows-125", "shift_jis", "euc-",   "gb2312",   "big5"};
+constexpr std::string_view kTransparentEncodings[] = {
+    "utf-8",     "utf8",        "utf-16",    "ucs-2", "iso-10646-ucs-", "us-ascii", "ascii",   "latin1",
+    "iso-8859-", "windows-125", "shift_jis", "euc-",  "gb2312",         "gbk",      "gb18030", "big5"};
 
 // The printable ASCII bytes and white space, in lower case. In a transparent encoding of any width and byte order this
 // keeps all markup, and drops the byte-order mark.
