@@ -1,6 +1,7 @@
 #include "driver/TraceSettings.h"
 
 #include "driver/RegistryAccess.h"
+#include "utils/WholeFile.h"
 #include "winapi/Module.h"
 #include "winapi/RegistryApi.h"
 #include "winapi/Text.h"
@@ -43,13 +44,8 @@ void ReadRegistry(HKEY key, TraceSettings& settings)
 // Empty when the file cannot be read.
 std::string ReadTextFile(const std::wstring& path)
 {
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string text;
-    char piece[1024];
-    for (DWORD read = 0; file && ::ReadFile(file.get(), piece, sizeof(piece), &read, nullptr) && read > 0;)
-        text.append(piece, read);
-    return text;
+    std::string bytes;
+    return SUCCEEDED(XVUtils::ReadWholeFile(path, bytes)) ? bytes : std::string();
 }
 
 // Takes a text apart from its front.

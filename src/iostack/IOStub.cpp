@@ -5,6 +5,7 @@
 #include "logging/Log.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
+#include "utils/WholeFile.h"
 
 #include <cstring>
 #include <ctime>
@@ -74,14 +75,8 @@ bool LiesBelow(const std::wstring& folder, const std::wstring& path)
 // Empty when the file is missing or empty.
 std::string ReadResponseFile(const std::wstring& path)
 {
-    const XVWinApi::UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD size = file ? GetFileSize(file.get(), nullptr) : INVALID_FILE_SIZE;
-    if (size == INVALID_FILE_SIZE)
-        return {};
-    std::string content(size, '\0');
-    content.resize(ReadFile(file.get(), content.data(), size, &size, nullptr) ? size : 0);
-    return content;
+    std::string bytes;
+    return SUCCEEDED(XVUtils::ReadWholeFile(path, bytes)) ? bytes : std::string();
 }
 
 std::string GenerateHeader(size_t contentLength)

@@ -162,6 +162,25 @@ TEST_F(FileCache, InitialisingEmptiesThisDevicesFolderOnly)
     EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"other.xml"});
 }
 
+TEST_F(FileCache, PurgingDoesNotFollowALinkInTheFoldersPlace)
+{
+    // The folder passes for a junction, and since it is not empty, for one that cannot be removed.
+    struct CPlantedLink : XVWinApi::CKernelApi {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+        }
+        void Sleep(DWORD) override {}
+        std::wstring link;
+    } disk;
+    disk.link = cacheFolder;
+    WriteBytes(cacheFolder + L"\\Documents\\precious", "x");
+
+    const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
+    EXPECT_EQ(fileCache->PurgeCache(), E_FAIL);
+    EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"precious"});
+}
+
 TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
 {
     const std::filesystem::path data = XVUtils::CPathUtils::GetCorvaxDataDirectory();

@@ -2,7 +2,7 @@
 
 #include "devicemodel/bindings/DtdGuard.h"
 #include "devicemodel/bindings/Msxml.h"
-#include "devicemodel/bindings/WholeFile.h"
+#include "utils/WholeFile.h"
 #include "winapi/Text.h"
 
 #include <shlwapi.h>
@@ -157,7 +157,7 @@ CNode CDocumentBase::NewTree()
 CNode CDocumentBase::ParseFile(const std::wstring& path)
 {
     std::string bytes;
-    if (const HRESULT hr = ReadWholeFile(PathOf(path), bytes); FAILED(hr))
+    if (const HRESULT hr = XVUtils::ReadWholeFile(PathOf(path), bytes); FAILED(hr))
         throw CXmlException(hr, "The document's file cannot be read.");
     return ParseBytes(bytes);
 }

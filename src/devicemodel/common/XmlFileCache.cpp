@@ -1,6 +1,5 @@
 #include "devicemodel/common/XmlFileCache.h"
 
-#include "devicemodel/bindings/WholeFile.h"
 #include "devicemodel/common/CachePaths.h"
 #include "devicemodel/common/HTTPExchange.h"
 #include "devicemodel/common/Results.h"
@@ -13,6 +12,7 @@
 #include "utils/KernelObjectUtils.h"
 #include "utils/PathUtils.h"
 #include "utils/SystemTimeWrapper.h"
+#include "utils/WholeFile.h"
 #include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 
@@ -65,7 +65,7 @@ void FoldLineEnds(std::string& text)
 HRESULT GetStringFromFile(const std::wstring& path, std::string& text)
 {
     try {
-        const HRESULT hr = XVXml::ReadWholeFile(path, text);
+        const HRESULT hr = XVUtils::ReadWholeFile(path, text);
         XV_FAIL_IF(FAILED(hr) && text.empty(), E_ACCESSDENIED, L"Unable to create stream from cache file %s.", path);
         XV_FAIL_IF(FAILED(hr), E_ACCESSDENIED, L"Unable to read cached object from stream.");
         FoldLineEnds(text);
@@ -107,8 +107,11 @@ HRESULT WriteNewFile(const std::wstring& path, const std::string& text, SECURITY
 // Leaves the folder itself, with its security descriptor.
 bool EmptyFolder(const std::wstring& folder)
 {
-    bool emptied = CFileUtils::DeleteDirectory(folder, false);
+    // Every user may write here. A link in the folder's place that cannot be removed must not be followed.
+    if (!CFileUtils::DeleteDirectory(folder, false))
+        return false;
 
+    bool emptied = true;
     WIN32_FIND_DATAW entry{};
     const XVWinApi::UniqueFileSearch search(
         g_pKernelApi->FindFirstFile(CPathUtils::Combine(folder, L"*").c_str(), &entry));

@@ -1,18 +1,19 @@
-#include "devicemodel/bindings/WholeFile.h"
+#include "utils/WholeFile.h"
 
 #include "winapi/Handles.h"
 #include "winapi/KernelApi.h"
 
 #include <new>
 
-namespace XVXml {
+namespace XVUtils {
 
 using XVWinApi::g_pKernelApi;
 
 HRESULT ReadWholeFile(const std::wstring& path, std::string& bytes)
 {
-    const XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), GENERIC_READ,
+                                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file || !g_pKernelApi->GetFileSizeEx(file.get(), &size))
         return HRESULT_FROM_WIN32(::GetLastError());
@@ -27,4 +28,4 @@ HRESULT ReadWholeFile(const std::wstring& path, std::string& bytes)
     return S_OK;
 }
 
-} // namespace XVXml
+} // namespace XVUtils
