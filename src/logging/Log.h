@@ -30,11 +30,15 @@
 
 #define XV_LOG_SOURCE_FILE(Module) XV_LOG_SOURCE_FILE_AS(Module, __FILE__)
 
-// For a file that shares the log settings of another, whose work it does a part of.
-#define XV_LOG_SOURCE_FILE_AS(Module, fileName)                                              \
-    extern "C" XVLogging::CLogModule g_logModule##Module;                                    \
-    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(fileName); \
-    static constexpr XVLogging::FileLog xvFileLog{&g_logModule##Module, &xvSourceFile};      \
+// For a file that shares the log settings of another, whose work it does a part of. The module is declared in a
+// namespace apart: declared again beside its definition, GCC silently builds it with the ordinary statics, and it is
+// gone when the last of them log.
+#define XV_LOG_SOURCE_FILE_AS(Module, fileName)                                                       \
+    namespace XVLogModules {                                                                          \
+    extern "C" XVLogging::CLogModule g_logModule##Module;                                             \
+    }                                                                                                 \
+    static const XVLogging::CLogSourceFile xvSourceFile XV_BUILT_WITH(LogRecords)(fileName);          \
+    static constexpr XVLogging::FileLog xvFileLog{&XVLogModules::g_logModule##Module, &xvSourceFile}; \
     [[maybe_unused]] static constexpr const XVLogging::FileLog& xvLog = xvFileLog
 
 // Writes the entry and exit lines of the enclosing operation. A format and its arguments go into the entry line.

@@ -26,7 +26,7 @@ public:
         try {
             for (const IDisposable* object : m_objects) {
                 if (const auto* counted = dynamic_cast<const CDisposable*>(object))
-                    XV_LOG_ERROR(L"%S (%p) remains in object set with ref count of %d", TypeNameOf(*counted), object,
+                    XV_LOG_ERROR(L"%S (%p) remains in object set with ref count of %d", TypeNameOf(*counted), counted,
                                  counted->m_references.load());
                 else
                     XV_LOG_ERROR(L"%p remains in object set but could not be cast as CDisposable*", object);
