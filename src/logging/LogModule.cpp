@@ -5,6 +5,7 @@
 #include "logging/LinePrefix.h"
 #include "logging/LogFunction.h"
 #include "logging/LogSourceFile.h"
+#include "winapi/Com.h"
 #include "winapi/KernelApi.h"
 #include "winapi/Module.h"
 #include "winapi/Win32Exception.h"
@@ -248,15 +249,26 @@ void CLogModule::TellMonitor(CLogFunction& function, DWORD flags)
 {
     if (!(flags & (LOGF_ENTRY | LOGF_EXIT)))
         return;
-    const auto monitor = m_extMonitor.Lock();
-    if (!monitor)
+    auto shared = m_extMonitor.Lock();
+    if (!shared || !shared->monitor)
         return;
+
+    // The calls go through a copy of the record, or a slow monitor would keep the block from the other modules and
+    // lose their calls. The reference outlasts a replacement of the monitor.
+    const XVWinApi::ComPtr<ILogMonitor> reference(shared->monitor);
+    CExtMonitorSettings copy;
+    copy.monitor = shared->monitor;
+    copy.flags = shared->flags;
+    if (flags & LOGF_ENTRY)
+        copy.lastClass = std::exchange(shared->lastClass, function.GetClass());
+    shared.reset();
+
     if (flags & LOGF_ENTRY) {
-        CallMonitor(*monitor, MonitorCall::Class, function.GetClass());
-        CallMonitor(*monitor, MonitorCall::Enter, function.GetShortName());
+        CallMonitor(copy, MonitorCall::Class, function.GetClass());
+        CallMonitor(copy, MonitorCall::Enter, function.GetShortName());
     }
     if (flags & LOGF_EXIT)
-        CallMonitor(*monitor, MonitorCall::Exit, function.GetShortName());
+        CallMonitor(copy, MonitorCall::Exit, function.GetShortName());
 }
 
 void CLogModule::WriteLine(const LogSettings& settings, DWORD flags, unsigned line, std::wstring_view text)

@@ -33,6 +33,14 @@ PlainHandle OpenPatiently(const std::wstring& name)
     }
 }
 
+// The file's size. A log without a limit can outgrow the 32-bit form of this call, which then stays at the start.
+uint64_t SeekToEnd(HANDLE file)
+{
+    LARGE_INTEGER end{};
+    ::SetFilePointerEx(file, LARGE_INTEGER{}, &end, FILE_END);
+    return end.QuadPart;
+}
+
 // The number of bytes written.
 DWORD Append(HANDLE file, std::wstring_view text)
 {
@@ -116,7 +124,7 @@ void CLogModule::WriteToFile(const LogSettings& settings, const std::wstring& pr
     constexpr DWORD kKilobyte = 1024;
     constexpr DWORD kRollsOver = LOGOPT_CREATE_NEW | LOGOPT_TEMP_FILE;
     const DWORD limit = (settings.options & LOGOPT_SIZE_LIMIT_MASK) * kKilobyte;
-    const auto isFull = [limit](DWORD size) { return limit != 0 && size >= limit; };
+    const auto isFull = [limit](uint64_t size) { return limit != 0 && size >= limit; };
 
     LogFileRecord& record = *settings.logFile;
     if (isFull(record.bytesWritten))
@@ -130,7 +138,7 @@ void CLogModule::WriteToFile(const LogSettings& settings, const std::wstring& pr
         return;
     }
 
-    DWORD position = ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
+    uint64_t position = SeekToEnd(file.get());
     if (isFull(position))
         return;
     position += FlushQueue(file.get());
@@ -143,7 +151,7 @@ void CLogModule::WriteToFile(const LogSettings& settings, const std::wstring& pr
             position = 0;
         }
     }
-    record.bytesWritten = position;
+    record.bytesWritten = static_cast<DWORD>(position);
 }
 
 void CLogModule::QueueLine(std::wstring line, const std::wstring& fileName, DWORD openError)

@@ -3,6 +3,9 @@
 #include "utils/StringUtils.h"
 #include "winapi/Com.h"
 
+#include <functional>
+#include <thread>
+
 using namespace XVLogging;
 using namespace XVWinApi;
 
@@ -100,24 +103,35 @@ struct CMonitor : TComObject<ILogMonitor, IClassFactory> {
     HRESULT Note(const std::wstring& call, BSTR name)
     {
         calls.push_back(call + FromBstr(name));
+        if (const auto interlude = std::exchange(duringNextCall, nullptr))
+            interlude();
         return E_FAIL;
     }
 
     std::vector<std::wstring> calls;
+    std::function<void()> duringNextCall;
 };
 
-TEST_F(Settings, NameAMonitorThatFollowsTheCallsUntilAnotherReplacesIt)
-{
-    const std::wstring classIdText = L"{0B7A1D52-6C1E-4F7B-9A41-52E3C0D4A901}";
-    CLSID classId;
-    ASSERT_TRUE(XVUtils::CStringUtils::StringToGuid(classIdText, classId));
-    const CComApartment apartment(COINIT_APARTMENTTHREADED);
-    const auto monitor = MakeComObject<CMonitor>();
-    DWORD cookie = 0;
-    ASSERT_HRESULT_SUCCEEDED(::CoRegisterClassObject(classId, static_cast<IClassFactory*>(monitor.get()),
-                                                     CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+class Monitor : public LogFixture {
+protected:
+    Monitor()
+    {
+        const std::wstring classIdText = L"{0B7A1D52-6C1E-4F7B-9A41-52E3C0D4A901}";
+        CLSID classId{};
+        XVUtils::CStringUtils::StringToGuid(classIdText, classId);
+        EXPECT_HRESULT_SUCCEEDED(::CoRegisterClassObject(classId, static_cast<IClassFactory*>(m_monitor.get()),
+                                                         CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie));
+        m_registry.Set(m_processKey, L"ExtMonitorCLSID", classIdText);
+    }
+    ~Monitor() override { ::CoRevokeClassObject(m_cookie); }
 
-    m_registry.Set(m_processKey, L"ExtMonitorCLSID", classIdText);
+    const CComApartment m_apartment{COINIT_APARTMENTTHREADED};
+    const ComPtr<CMonitor> m_monitor = MakeComObject<CMonitor>();
+    DWORD m_cookie = 0;
+};
+
+TEST_F(Monitor, FollowsTheCallsUntilAnotherReplacesIt)
+{
     m_registry.Set(m_processKey, L"ExtMonitorFlags", EXTMON_CLASS | EXTMON_ENTER | EXTMON_EXIT);
     Call(L"N::C::One");
     Call(L"N::C::Two");
@@ -133,8 +147,20 @@ TEST_F(Settings, NameAMonitorThatFollowsTheCallsUntilAnotherReplacesIt)
     const std::vector<std::wstring> expected{
         L"start |<unknown>", L"class C",     L"enter C::One",    L"exit C::One",
         L"enter C::Two",     L"exit C::Two", L"class <unknown>", L"stop " + GetModuleName(nullptr)};
-    EXPECT_EQ(expected, monitor->calls);
-    ::CoRevokeClassObject(cookie);
+    EXPECT_EQ(expected, m_monitor->calls);
+}
+
+TEST_F(Monitor, HearsOtherModulesWhileItIsBusyWithOne)
+{
+    m_registry.Set(m_processKey, L"ExtMonitorFlags", EXTMON_ENTER);
+    Line(L"starts the monitor");
+
+    CLogModule other(L"Other", "", "", nullptr, 0);
+    m_monitor->duringNextCall = [&] {
+        std::thread([&] { const CLogFunction call(&other, nullptr, L"Meanwhile", 1, S_OK, false); }).join();
+    };
+    Call(L"Slow");
+    EXPECT_EQ((std::vector<std::wstring>{L"start |<unknown>", L"enter Slow", L"enter Meanwhile"}), m_monitor->calls);
 }
 
 } // namespace
