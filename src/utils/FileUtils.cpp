@@ -51,13 +51,6 @@ bool RemoveFolder(const std::wstring& folder)
     return true;
 }
 
-bool IsLinkToFolder(const std::wstring& path)
-{
-    constexpr DWORD kLinkToFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    const DWORD attributes = g_pKernelApi->GetFileAttributes(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kLinkToFolder) == kLinkToFolder;
-}
-
 } // namespace
 
 void CFileUtils::GetFilesInDirectory(const std::wstring& folder, const std::wstring& pattern,
@@ -87,7 +80,12 @@ bool CFileUtils::DeleteDirectory(const std::wstring& folder, bool removeFolders)
     XV_LOG_FUNCTION();
     if (folder.empty())
         return false;
-    if (IsLinkToFolder(folder))
+
+    // A folder whose attributes cannot be read might be a link.
+    const DWORD attributes = g_pKernelApi->GetFileAttributes(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return RemoveFolder(folder);
 
     const bool emptied = ForEachMatch(CPathUtils::Combine(folder, L"*"), [&](const WIN32_FIND_DATAW& entry) {

@@ -74,9 +74,9 @@ TEST_F(Files, DeleteDirectoryNeverFollowsALink)
     struct : CFakeClock {
         DWORD GetFileAttributes(LPCWSTR path) override
         {
-            return ::GetFileAttributesW(path) |
-                   (std::wstring_view(path).ends_with(L"link") ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+            return ::GetFileAttributesW(path) | (std::wstring_view(path).ends_with(L"link") ? linkAttributes : 0);
         }
+        DWORD linkAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
     } kernel;
     WriteBytes(folder / L"top\\link\\precious", "x");
     ASSERT_TRUE(CFileUtils::CreateDirectoryW(folder / L"other") &&
@@ -88,6 +88,10 @@ TEST_F(Files, DeleteDirectoryNeverFollowsALink)
 
     EXPECT_TRUE(CFileUtils::DeleteDirectory(folder / L"other", false));
     EXPECT_FALSE(CPathUtils::DirectoryExists(folder / L"other\\link"));
+
+    kernel.linkAttributes = INVALID_FILE_ATTRIBUTES;
+    EXPECT_FALSE(CFileUtils::DeleteDirectory(folder / L"top", true));
+    EXPECT_TRUE(CFileUtils::FileExists(folder / L"top\\link\\precious"));
 }
 
 TEST_F(Files, IniValuesOfAnyLengthComeBackWhole)
