@@ -6,12 +6,12 @@
 #include "devicemanager/SizedRecord.h"
 #include "devicemanager/TextBuffer.h"
 #include "logging/Log.h"
+#include "utils/StringUtils.h"
 #include "winapi/Handles.h"
 #include "winapi/RegistryApi.h"
 #include "winapi/SetupApi.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <optional>
 
 XV_LOG_SOURCE_FILE(DeviceManagerLib);
@@ -193,19 +193,9 @@ bool CDevNode::GetRegistryPropertyList(ULONG property, std::vector<ci_wstring>& 
 
 bool CDevNode::GetClassGUID(GUID& setupClass) const
 {
-    constexpr int kFieldCount = 11;
-
     ci_wstring text;
-    unsigned head[3] = {};
-    unsigned tail[8] = {};
-    if (!GetRegistryProperty(CM_DRP_CLASSGUID, text) ||
-        std::swscanf(text.c_str(), L"{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &head[0], &head[1], &head[2], &tail[0],
-                     &tail[1], &tail[2], &tail[3], &tail[4], &tail[5], &tail[6], &tail[7]) != kFieldCount)
-        return false;
-
-    setupClass = {head[0], static_cast<WORD>(head[1]), static_cast<WORD>(head[2]), {}};
-    std::ranges::transform(tail, setupClass.Data4, [](unsigned field) { return static_cast<BYTE>(field); });
-    return true;
+    return GetRegistryProperty(CM_DRP_CLASSGUID, text) &&
+           XVUtils::CStringUtils::StringToGuid(XVUtils::ToWide(text), setupClass);
 }
 
 bool CDevNode::GetEnumValue(const wchar_t* name, ci_wstring& value) const

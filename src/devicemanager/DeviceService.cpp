@@ -1,10 +1,12 @@
 #include "devicemanager/DeviceService.h"
 
 #include "logging/Log.h"
+#include "utils/StringUtils.h"
 
 XV_LOG_SOURCE_FILE(DeviceManagerLib);
 
 using XVUtils::ci_wstring;
+using XVUtils::TextOrEmpty;
 
 namespace XVDeviceManager {
 
@@ -45,9 +47,9 @@ const ci_wstring& CDeviceFunction::GetAddress() const
 void CDeviceFunction::Init(const wchar_t* friendlyName, const wchar_t* driverName, const wchar_t* address)
 {
     XV_LOG_FUNCTION();
-    m_friendlyName = friendlyName ? friendlyName : L"";
-    m_driverName = driverName ? driverName : L"";
-    m_address = address ? address : L"";
+    m_friendlyName = TextOrEmpty(friendlyName);
+    m_driverName = TextOrEmpty(driverName);
+    m_address = TextOrEmpty(address);
 }
 
 void CDeviceFunction::Clear()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/StringUtils.h"
+
 #include <windows.h>
 
 #include <span>
@@ -38,9 +40,6 @@ private:
 };
 
 // The spooler leaves a text that it does not have null.
-inline const wchar_t* TextOrEmpty(const wchar_t* text)
-{
-    return text ? text : L"";
-}
+using XVUtils::TextOrEmpty;
 
 } // namespace XVDeviceManager

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/StringUtils.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,13 +10,10 @@
 // Small tools for the texts of HTTP messages.
 namespace XVIOStack {
 
+using XVUtils::TextOrEmpty;
+
 inline constexpr std::string_view kCrLf = "\r\n";
 inline constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-
-inline const wchar_t* TextOrEmpty(const wchar_t* text)
-{
-    return text ? text : L"";
-}
 
 inline const BYTE* AsBytes(const char* text)
 {

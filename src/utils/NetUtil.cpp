@@ -113,7 +113,7 @@ void CNetworkUtils::GetIpAddrByHost(const wchar_t* host, std::wstring& ipv4Addre
                                     std::vector<std::wstring>& ipv6Addresses)
 {
     XV_LOG_FUNCTION();
-    const std::string name = XVWinApi::Narrow(host ? host : L"", CP_ACP);
+    const std::string name = XVWinApi::Narrow(TextOrEmpty(host), CP_ACP);
     ipv4Address.clear();
     ipv6Addresses.clear();
     if (name.empty() || StartWinSock() != 0)

@@ -7,6 +7,11 @@
 
 namespace XVUtils {
 
+inline const wchar_t* TextOrEmpty(const wchar_t* text)
+{
+    return text ? text : L"";
+}
+
 class CStringUtils {
 public:
     static bool EndsWith(std::wstring_view text, std::wstring_view suffix) { return text.ends_with(suffix); }
