@@ -6,7 +6,7 @@
 namespace XVLogging {
 
 // Cuts "Namespace::Class::Operation" out of the compiler's text for a function.
-consteval std::string_view QualifiedPart(std::string_view signature)
+constexpr std::string_view QualifiedPart(std::string_view signature)
 {
     size_t start = 0;
     int depth = 0;
@@ -22,7 +22,7 @@ consteval std::string_view QualifiedPart(std::string_view signature)
 }
 
 template <size_t Length>
-consteval std::array<wchar_t, Length + 1> WidenName(std::string_view name)
+constexpr std::array<wchar_t, Length + 1> WidenName(std::string_view name)
 {
     std::array<wchar_t, Length + 1> wide{};
     for (size_t i = 0; i < Length; ++i)
