@@ -2,6 +2,7 @@
 #include "devicemodel/service/ScanService.h"
 #include "devicemodel/service/ServiceFactory.h"
 #include "tests/devicemodel/ScannerBench.h"
+#include "tests/support/LogCapture.h"
 #include "utils/CommonErrors.h"
 
 using namespace TestSupport;
@@ -148,4 +149,17 @@ TEST(ServiceRegistry, HoldsOnlyTheLatestFactoryOfAType)
     DisposablePtr<IServiceFactory> found;
     EXPECT_EQ(registry.GetServiceFactory(eServiceType_Scan, found.put()), S_OK);
     EXPECT_EQ(found.get(), latest.get());
+}
+
+// Only the log shows that a record is closed. This comes last, because logging then stays on in the process.
+TEST(ServiceModelFactory, ClosesTheDevicesThatItLeftOpen)
+{
+    CScannerBench bench;
+    ASSERT_EQ(bench.Connect(), S_OK);
+    bench.Disconnect();
+
+    const CLogCapture log;
+    bench.factory.reset();
+    const std::wstring text = log.Text();
+    EXPECT_LT(text.find(L"CDeviceManager::CloseDevice"), text.find(L"CloseDeviceManager"));
 }
