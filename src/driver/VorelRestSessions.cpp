@@ -322,6 +322,9 @@ STDMETHODIMP CVorelRestScanner::LockScanner(DWORD hSession, WORD wLockType, DWOR
             call.TraceNamed(L"%s Can't lock scanner");
             return call.Fail(TERR_SCANNER_LOCK_FAILED);
         }
+        // Closed during the wait. The record's end gives the lock back.
+        if (Session::FindSessionByHandle(hSession) != session)
+            return call.Fail(TERR_INVALID_SESSION);
         if (session->m_State.dwDevIOType != T_DEVICE_IO_USB && m_pRestScan)
             m_pRestScan->Lock();
         return S_OK;

@@ -139,6 +139,18 @@ TEST_F(Sessions, LockingOpensTheIOSessionExceptOverUsbAndClosingForgetsTheLocks)
     }
 }
 
+TEST_F(Sessions, AThreadThatWaitsForTheLockLearnsOfTheClose)
+{
+    ASSERT_EQ(Open(*core, printer.stiIndex), kSuccess);
+    ASSERT_EQ(Call(&IScanner::LockScanner, T_LOCK_THREAD, 0), kSuccess);
+    auto waiter =
+        std::async(std::launch::async, [this] { return Call(&IScanner::LockScanner, T_LOCK_THREAD, INFINITE); });
+    EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(Call(&IScanner::CloseScannerSession), kSuccess);
+    EXPECT_EQ(waiter.get(), Failure(TERR_INVALID_SESSION));
+    OpenAndLock();
+}
+
 TEST_F(Sessions, TheSinkIsHeldUntilItIsReplacedOrTheSessionCloses)
 {
     struct CSink : XVWinApi::TComObject<IEventCallback> {
