@@ -50,7 +50,7 @@ public:
 
     virtual bool IsLocalConnection() = 0;
 
-    // Each is null when the connection has no such text.
+    // Each is null when the connection has no such text. A text stays valid when Open changes the address.
     virtual const wchar_t* GetAddress() = 0;
     virtual const wchar_t* GetPort() = 0;
     virtual const wchar_t* GetServiceAddress() = 0;

@@ -43,16 +43,18 @@ constexpr Direction kWriting = {.shortestSlice = 0,
                                 .failureLine = L"WriteFile failed with %d",
                                 .failureFlags = LOGF_DEBUG};
 
+} // namespace
+
 // One overlapped read or write, from its first attempt to its deadline.
-class CTransfer {
+class CIOCommon::CTransfer {
 public:
-    CTransfer(const Direction& direction, HANDLE device, HANDLE errorEvent, DWORD timeout, DWORD waitInterval,
+    CTransfer(CIOCommon& connection, const Direction& direction, DWORD timeout, DWORD waitInterval,
               XVUtils::IProgress& progress, DWORD& count)
-        : m_direction(direction), m_device(device), m_errorEvent(errorEvent), m_deadline(timeout),
-          m_waitInterval(waitInterval), m_progress(progress), m_count(count)
+        : m_connection(connection), m_direction(direction), m_deadline(timeout), m_waitInterval(waitInterval),
+          m_progress(progress), m_count(count)
     {}
 
-    // `issue` calls ReadFile or WriteFile with the given record.
+    // `issue` calls ReadFile or WriteFile with the given handle and record.
     template <typename Issue>
     HRESULT Run(Issue issue)
     {
@@ -62,13 +64,22 @@ public:
 
         HRESULT hr = S_OK;
         do
-            hr = issue(&m_overlapped) ? AcceptImmediateResult() : AwaitResult(GetLastError());
+            hr = Attempt(issue) ? AcceptImmediateResult() : AwaitResult(GetLastError());
         while (hr == S_OK && m_count == 0 && !m_deadline.IsExpired());
 
         return m_count == 0 && (hr == S_OK || m_deadline.IsExpired()) ? IOError_Timeout : hr;
     }
 
 private:
+    // Another thread may have closed the handle, or replaced it, since the last look at it.
+    template <typename Issue>
+    bool Attempt(Issue issue)
+    {
+        const std::scoped_lock lock(m_connection.m_handleLock);
+        m_device = m_connection.m_hIO.get();
+        return issue(m_device, &m_overlapped);
+    }
+
     HRESULT AcceptImmediateResult()
     {
         XV_LOG_DEBUG(m_direction.immediateLine, m_count);
@@ -79,8 +90,8 @@ private:
     HRESULT AwaitResult(DWORD issueError)
     {
         if (issueError != ERROR_IO_PENDING) {
-            if (m_errorEvent)
-                SetEvent(m_errorEvent);
+            if (m_connection.m_ioErrorEvent)
+                SetEvent(m_connection.m_ioErrorEvent.get());
             return ReportFailure(issueError);
         }
 
@@ -148,18 +159,16 @@ private:
         return IOError_Fail;
     }
 
+    CIOCommon& m_connection;
     const Direction& m_direction;
-    const HANDLE m_device;
-    const HANDLE m_errorEvent;
     const XVUtils::CTickCountHelper m_deadline;
     const DWORD m_waitInterval;
     XVUtils::IProgress& m_progress;
     DWORD& m_count;
+    HANDLE m_device = nullptr;
     OVERLAPPED m_overlapped{};
     bool m_pending = false;
 };
-
-} // namespace
 
 CIOCommon::CIOCommon(DWORD openTimeout, DWORD readTimeout, DWORD writeTimeout)
     : m_openTimeout(openTimeout), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
@@ -176,10 +185,9 @@ HRESULT CIOCommon::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtil
     *bytesRead = 0;
     XV_FAIL_IF(!m_hIO, IOError_Fail, L"m_hIO == INVALID_HANDLE_VALUE, returning IOError_Fail");
 
-    const HANDLE device = m_hIO.get();
-    CTransfer transfer(kReading, device, m_ioErrorEvent.get(), m_readTimeout, m_readWaitInterval, steps, *bytesRead);
-    const HRESULT hr =
-        transfer.Run([&](OVERLAPPED* record) { return ReadFile(device, buffer, bufferSize, bytesRead, record); });
+    CTransfer transfer(*this, kReading, m_readTimeout, m_readWaitInterval, steps, *bytesRead);
+    const HRESULT hr = transfer.Run(
+        [&](HANDLE device, OVERLAPPED* record) { return ReadFile(device, buffer, bufferSize, bytesRead, record); });
 
     XV_LOG_TRAFFIC(m_readTrace, buffer, *bytesRead);
     XV_RETURN(hr);
@@ -198,11 +206,9 @@ HRESULT CIOCommon::Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritt
         XV_RETURN(IOError_Cancelled);
     }
 
-    const HANDLE device = m_hIO.get();
-    CTransfer transfer(kWriting, device, m_ioErrorEvent.get(), m_writeTimeout, m_writeWaitInterval, steps,
-                       *bytesWritten);
-    const HRESULT hr =
-        transfer.Run([&](OVERLAPPED* record) { return WriteFile(device, buffer, bufferSize, bytesWritten, record); });
+    CTransfer transfer(*this, kWriting, m_writeTimeout, m_writeWaitInterval, steps, *bytesWritten);
+    const HRESULT hr = transfer.Run(
+        [&](HANDLE device, OVERLAPPED* record) { return WriteFile(device, buffer, bufferSize, bytesWritten, record); });
 
     XV_LOG_TRAFFIC(m_writeTrace, buffer, *bytesWritten);
     XV_RETURN(hr);
@@ -290,6 +296,18 @@ HRESULT CIOCommon::MapDeviceManagerError(HRESULT deviceManagerResult)
     default:
         return IOError_Fail;
     }
+}
+
+const wchar_t* CIOCommon::LastingText(const std::wstring& text)
+{
+    const std::scoped_lock lock(m_openLock);
+    return NullIfEmpty(*m_lastingTexts.insert(text).first);
+}
+
+XVWinApi::UniqueFile CIOCommon::ExchangeHandle(XVWinApi::UniqueFile handle)
+{
+    const std::scoped_lock lock(m_handleLock);
+    return std::exchange(m_hIO, std::move(handle));
 }
 
 std::vector<XVDeviceManager::FunctionType>

@@ -6,6 +6,7 @@
 #include "winapi/Handles.h"
 
 #include <atomic>
+#include <set>
 
 namespace XVIOStack {
 
@@ -41,6 +42,13 @@ protected:
 
     static const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
 
+    // The same for a text that Open may replace, under the open lock, while another thread is using it: this gives a
+    // copy that lasts as long as the connection.
+    const wchar_t* LastingText(const std::wstring& text);
+
+    // The only way to change m_hIO. Gives the old handle, on which no transfer will be started any more.
+    XVWinApi::UniqueFile ExchangeHandle(XVWinApi::UniqueFile handle);
+
     // Those of the types that the device has, in the same order.
     static std::vector<XVDeviceManager::FunctionType>
     OfferedFunctions(XVDeviceManager::IDevice& device, const std::vector<XVDeviceManager::FunctionType>& types);
@@ -57,6 +65,8 @@ protected:
     CTrafficTrace m_writeTrace;
 
 private:
+    class CTransfer;
+
     static constexpr DWORD kDefaultWaitInterval = 1000;
 
     std::atomic<DWORD> m_openTimeout;
@@ -66,6 +76,9 @@ private:
     std::atomic<DWORD> m_writeWaitInterval = kDefaultWaitInterval;
     XVWinApi::CCriticalSection m_readLock;
     XVWinApi::CCriticalSection m_writeLock;
+    // Held while I/O is issued, never while it is awaited. The value of a closed handle soon names something else.
+    XVWinApi::CCriticalSection m_handleLock;
+    std::set<std::wstring> m_lastingTexts;
 };
 
 } // namespace XVIOStack

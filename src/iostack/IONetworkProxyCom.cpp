@@ -37,13 +37,6 @@ HRESULT GetCommunicatorClass(CLSID& classId)
     return name.front() == L'{' ? CLSIDFromString(name.c_str(), &classId) : CLSIDFromProgID(name.c_str(), &classId);
 }
 
-// Every exchange opens the connection again, while another client may be reading the text that it had.
-void AssignIfChanged(std::wstring& text, const UniqueBstr& value)
-{
-    if (std::wstring fresh = XVWinApi::FromBstr(value.get()); fresh != text)
-        text = std::move(fresh);
-}
-
 // The zeroed record of one transfer, with spare bytes behind it.
 class CTransferBlock {
 public:
@@ -86,14 +79,19 @@ CIONetworkProxyCom::~CIONetworkProxyCom()
     ShutdownSocketServer();
 }
 
+HRESULT CIONetworkProxyCom::GetCommunicator(const wchar_t* operation, XVWinApi::ComPtr<ICommunicator>& communicator)
+{
+    const HRESULT hr = m_communicator.Get(communicator);
+    XV_FAIL_IF(FAILED(hr), IOError_Fail,
+               L"IONetworkProxyCom - %s failed to get the communication interface, HR = 0x%08X", operation, hr);
+    return S_OK;
+}
+
 template <typename Call>
 HRESULT CIONetworkProxyCom::Forward(const wchar_t* operation, Call call)
 {
     XVWinApi::ComPtr<ICommunicator> communicator;
-    const HRESULT found = m_communicator.Get(communicator);
-    XV_FAIL_IF(FAILED(found), IOError_Fail,
-               L"IONetworkProxyCom - %s failed to get the communication interface, HR = 0x%08X", operation, found);
-
+    XV_RETURN_IF_FAILED(GetCommunicator(operation, communicator));
     const HRESULT hr = communicator ? call(*communicator) : E_POINTER;
     XV_FAIL_IF(FAILED(hr), IOError_Fail, L"IONetworkProxyCom - %s exception, Error = 0x%08X", operation, hr);
     return hr;
@@ -240,12 +238,13 @@ bool CIONetworkProxyCom::InitializeSocketServer()
     info.deviceConnection = ToVariantBool(m_deviceConnection);
     info.secure = ToVariantBool(m_secure);
 
-    return Forward(L"InitializeSocketServer", [&](ICommunicator& communicator) {
-               const HRESULT hr = communicator.InitializeSocketServer(info);
-               if (FAILED(hr))
-                   XV_LOG_ERROR(L"IONetworkProxyCom - InitializeSocketServer exception, error = 0x%08X", hr);
-               return SUCCEEDED(hr) ? S_OK : S_FALSE;
-           }) == S_OK;
+    XVWinApi::ComPtr<ICommunicator> communicator;
+    if (FAILED(GetCommunicator(L"InitializeSocketServer", communicator)))
+        return false;
+    const HRESULT hr = communicator ? communicator->InitializeSocketServer(info) : E_POINTER;
+    if (FAILED(hr))
+        XV_LOG_ERROR(L"IONetworkProxyCom - InitializeSocketServer exception, error = 0x%08X", hr);
+    return SUCCEEDED(hr);
 }
 
 void CIONetworkProxyCom::ShutdownSocketServer()
@@ -269,9 +268,9 @@ HRESULT CIONetworkProxyCom::Open(XVUtils::IProgress* progress)
     }));
 
     const std::scoped_lock lock(m_openLock);
-    AssignIfChanged(m_serviceAddress, serviceAddress);
-    AssignIfChanged(m_host, host);
-    AssignIfChanged(m_port, port);
+    m_serviceAddress = XVWinApi::FromBstr(serviceAddress.get());
+    m_host = XVWinApi::FromBstr(host.get());
+    m_port = XVWinApi::FromBstr(port.get());
     return S_OK;
 }
 
@@ -372,22 +371,19 @@ HRESULT CIONetworkProxyCom::Navigate(IHTTPNavigateParams* params, CHTTPClient* c
 const wchar_t* CIONetworkProxyCom::GetAddress()
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(m_openLock);
-    return NullIfEmpty(m_host);
+    return LastingText(m_host);
 }
 
 const wchar_t* CIONetworkProxyCom::GetPort()
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(m_openLock);
-    return NullIfEmpty(m_port);
+    return LastingText(m_port);
 }
 
 const wchar_t* CIONetworkProxyCom::GetServiceAddress()
 {
     XV_LOG_FUNCTION();
-    const std::scoped_lock lock(m_openLock);
-    return NullIfEmpty(m_serviceAddress);
+    return LastingText(m_serviceAddress);
 }
 
 } // namespace XVIOStack

@@ -52,6 +52,7 @@ private:
     bool InitializeSocketServer();
     void ShutdownSocketServer();
 
+    HRESULT GetCommunicator(const wchar_t* operation, XVWinApi::ComPtr<ICommunicator>& communicator);
     // Gives what `call` got from the communicator, and IOError_Fail, with a log line, in place of any failure.
     template <typename Call>
     HRESULT Forward(const wchar_t* operation, Call call);

@@ -125,9 +125,7 @@ HRESULT CIOUSB::Init(const wchar_t* path)
     XV_RETURN_IF(!path || !*path, IOError_Fail);
     Cleanup();
 
-    // Another thread may be looking at the path while the device is reopened.
-    if (m_devicePath != path)
-        m_devicePath = path;
+    m_devicePath = path;
     m_shadow.Reset();
     m_shadow.active = IsPrinterInterface(m_devicePath);
     return S_OK;
@@ -148,7 +146,7 @@ HRESULT CIOUSB::Open(XVUtils::IProgress* progress)
     const std::scoped_lock lock(m_openLock);
 
     if (m_hIO && !IsOpen())
-        m_hIO.reset();
+        ExchangeHandle({});
 
     if (!m_hIO) {
         XVWinApi::ScopeExit undo([this] { Cleanup(); });
@@ -177,7 +175,7 @@ HRESULT CIOUSB::OpenDevice(XVUtils::CProgressAggregator& steps)
     XV_RETURN_IF(m_devicePath.empty(), IOError_Fail);
     XV_RETURN_IF(!steps.NextStep(), IOError_Cancelled);
 
-    m_hIO = OpenDevicePath();
+    ExchangeHandle(OpenDevicePath());
     XV_RETURN_IF(!m_hIO, IOError_Fail);
     if (m_ioErrorEvent)
         ResetEvent(m_ioErrorEvent.get());
@@ -281,7 +279,7 @@ HRESULT CIOUSB::Close()
     }
 
     if (m_lSessionCount == 0) {
-        if (m_hIO && !CloseHandle(m_hIO.release()))
+        if (m_hIO && !CloseHandle(ExchangeHandle({}).release()))
             XV_LOG_WARNING(L"CloseHandle failed with error = %d", GetLastError());
         UnlockChannelObject();
     }
@@ -346,7 +344,7 @@ const wchar_t* CIOUSB::GetPort()
 const wchar_t* CIOUSB::GetServiceAddress()
 {
     XV_LOG_FUNCTION();
-    return NullIfEmpty(m_devicePath);
+    return LastingText(m_devicePath);
 }
 
 } // namespace XVIOStack

@@ -83,6 +83,15 @@ TEST_F(NetworkConnection, AnInstalledDeviceGoesByItsIdAndAnyOtherByItsAddress)
                                                  {L"192.0.2.7", L"443", L"", true, true, {}}}));
 }
 
+TEST_F(NetworkConnection, AnAddressThatWasHandedOutOutlastsTheNextOpen)
+{
+    const auto connection = Connect(L"192.0.2.1");
+    const wchar_t* before = connection->GetAddress();
+    ASSERT_EQ(connection->Open(nullptr), S_OK);
+    EXPECT_STREQ(connection->GetAddress(), L"192.0.2.9");
+    EXPECT_STREQ(before, L"192.0.2.1");
+}
+
 TEST_F(NetworkConnection, OnlyAPlainYesIsTrueAndEveryFailureIsTheSame)
 {
     const auto connection = Connect();

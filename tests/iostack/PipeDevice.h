@@ -11,12 +11,14 @@ class CPipeDevice {
 public:
     static constexpr DWORD kPipeBuffer = 0x10000;
 
-    explicit CPipeDevice(const std::wstring& stem = L"usb") : m_path(L"\\\\.\\pipe\\" + TestSupport::UniqueName(stem))
+    // Only a pipe of messages can send an empty packet.
+    explicit CPipeDevice(const std::wstring& stem = L"usb", DWORD type = PIPE_TYPE_BYTE)
+        : m_path(L"\\\\.\\pipe\\" + TestSupport::UniqueName(stem))
     {
         // Each open uses one up, trial opens included.
         for (XVWinApi::UniqueFile& instance : m_instances) {
-            instance.reset(CreateNamedPipeW(m_path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
-                                            PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, nullptr));
+            instance.reset(CreateNamedPipeW(m_path.c_str(), PIPE_ACCESS_DUPLEX, type, PIPE_UNLIMITED_INSTANCES,
+                                            kPipeBuffer, kPipeBuffer, 0, nullptr));
         }
     }
 

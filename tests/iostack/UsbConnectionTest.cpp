@@ -87,6 +87,37 @@ TEST(UsbTransfer, ACancelledReadStillDeliversWhatCameInItsGrace)
     EXPECT_EQ(read.bytes, "just in time");
 }
 
+TEST(UsbTransfer, AnEmptyPacketIsReadPastButNotOnAHandleThatWasClosedMeanwhile)
+{
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        CPipeDevice pipe(L"usb", PIPE_TYPE_MESSAGE);
+        CPipeDevice stranger;
+        const auto connection = pipe.Connect();
+        const auto strangers = MakeDisposable<CIOUSB>();
+        ASSERT_EQ(strangers->Initialize(stranger.Path().c_str()), S_OK);
+        connection->SetReadWaitInterval(10);
+
+        int checks = 0;
+        CStoppingProgress progress([&] {
+            if (++checks == 1) {
+                pipe.Send("");
+            } else if (checks == 2 && !closes) {
+                pipe.Send("data");
+            } else if (checks == 2) {
+                // The next handle to be opened gets the value of the one just closed.
+                connection->Close();
+                strangers->Open(nullptr);
+                stranger.Send("not ours");
+            }
+            return false;
+        });
+        const Outcome read = Read(*connection, 100, &progress);
+        EXPECT_EQ(read.result, closes ? IOError_Fail : S_OK);
+        EXPECT_EQ(read.bytes, closes ? "" : "data");
+    }
+}
+
 TEST(UsbTransfer, AWriteThatTheDeviceDoesNotTakeIsCancelledOrTimesOut)
 {
     CPipeDevice pipe;
