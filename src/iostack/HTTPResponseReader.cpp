@@ -52,8 +52,9 @@ HRESULT CHTTPResponseReader::ReadResponse(IProgress* progress)
     while (SUCCEEDED(hr) && m_state != rs_finish)
         hr = Advance(steps);
 
-    if (m_announcedLength == 0 && !m_content.Bytes().empty())
-        m_header.SetContentLength(static_cast<DWORD>(m_content.Bytes().size()));
+    // Callers read as many bytes as the header states, also of a body that broke off.
+    if (const auto held = static_cast<DWORD>(m_content.Bytes().size()); held > 0 && held != m_announcedLength)
+        m_header.SetContentLength(held);
     XV_RETURN(steps.NextStep() ? hr : Error_Cancelled);
 }
 

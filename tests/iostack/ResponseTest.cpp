@@ -58,7 +58,7 @@ Answer Fetch(const std::string& response, DWORD pieceSize, HTTPMethod method = H
     CScriptedClient client({response});
     client.device->pieceSize = pieceSize;
     const HRESULT result = client->Navigate(L"/a", method, nullptr);
-    return {result, client->GetStatusCode(), SUCCEEDED(result) ? BodyOf(*client.client) : "",
+    return {result, client->GetStatusCode(), BodyOf(*client.client),
             std::string(client->GetHeader(), client->GetHeaderLength())};
 }
 
