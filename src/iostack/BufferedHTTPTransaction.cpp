@@ -47,6 +47,13 @@ UniqueHandle MakeSemaphore(DWORD count, DWORD maximum)
     return semaphore;
 }
 
+// The content callback's answer to a cancel or a failed wait.
+bool StopExchange()
+{
+    XV_LOG_ERROR(L"WaitForMultipleObjects failed (%d)", GetLastError());
+    return false;
+}
+
 } // namespace
 
 void CBufferedHTTPTransaction::Buffer::Reset()
@@ -231,37 +238,36 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
 
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 {
-    const bool flushing = m_state == TransactionState_Flush;
-    if (!flushing) {
-        Buffer& filling = m_buffers[m_fillIndex];
-        // The count may come from the outside communicator, and the consumer copies by it.
-        if (window->ulUsed > filling.data.size() - filling.fillLevel)
-            return false;
-        filling.fillLevel += window->ulUsed;
-        if (window->ulUsed < window->ulCapacity) {
-            *window = {window->pBuffer + window->ulUsed, window->ulCapacity - window->ulUsed, 0};
-            return true;
-        }
+    if (m_state == TransactionState_Flush) {
+        if (IsSignalled(m_cancelEvent))
+            return StopExchange();
+        PointAtFillBuffer(*window);
+        return true;
     }
 
-    if ((!flushing && !ChangeBuffer()) || IsSignalled(m_cancelEvent)) {
-        XV_LOG_ERROR(L"WaitForMultipleObjects failed (%d)", GetLastError());
+    Buffer& filling = m_buffers[m_fillIndex];
+    // The count may come from the outside communicator, and the consumer copies by it.
+    if (window->ulUsed > filling.data.size() - filling.fillLevel)
         return false;
-    }
-    PointAtFillBuffer(*window);
+    filling.fillLevel += window->ulUsed;
+    if (window->ulUsed >= window->ulCapacity)
+        return ChangeBuffer(*window);
+
+    *window = {window->pBuffer + window->ulUsed, window->ulCapacity - window->ulUsed, 0};
     return true;
 }
 
 // Hands the full buffer to the consumer and waits for an empty one.
-bool CBufferedHTTPTransaction::ChangeBuffer()
+bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
 {
     m_fillIndex = (m_fillIndex + 1) % m_buffers.size();
     ReleaseOne(m_fullSemaphore);
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
 
-    if (WaitForEither(m_emptySemaphore, m_cancelEvent) != WAIT_OBJECT_0)
-        return false;
+    if (WaitForEither(m_emptySemaphore, m_cancelEvent) != WAIT_OBJECT_0 || IsSignalled(m_cancelEvent))
+        return StopExchange();
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
+    PointAtFillBuffer(window);
     return true;
 }
 

@@ -64,7 +64,7 @@ private:
     HRESULT FetchBody();
     static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
     bool Callback(HTTP_CONTENT_BUFFER* window);
-    bool ChangeBuffer();
+    bool ChangeBuffer(HTTP_CONTENT_BUFFER& window);
     void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
 
     XVUtils::DisposablePtr<IHTTPClient> m_client;

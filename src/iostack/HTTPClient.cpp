@@ -62,25 +62,24 @@ HRESULT CHTTPClient::OpenSession(XVUtils::IProgress* progress, DWORD timeoutMs)
     XV_RETURN_IF(!m_pIDeviceConnection, Error_InvalidArg);
 
     do {
-        const HRESULT hr = OpenConnection(progress);
-        XV_RETURN_IF(hr != Error_ChannelBusy || timeoutMs == 0, hr);
+        RememberZoneSuffix();
+        const HRESULT hr = m_pIDeviceConnection->Open(progress);
+        XV_RETURN_IF(hr == S_OK, S_OK);
+        XV_LOG_ERROR(L"%s m_pIDeviceConnection->Open returned 0x%08X", XV_FUNCTION_NAME, hr);
+        XV_RETURN_IF(hr != IOError_ChannelBusy || timeoutMs == 0, MapOpenFailure(hr));
+
         XVWinApi::g_pKernelApi->Sleep(kBusyChannelPause);
         XV_RETURN_IF(progress && !progress->Refresh(), Error_Cancelled);
     } while (!deadline.IsExpired());
     XV_RETURN(Error_ChannelBusy);
 }
 
-HRESULT CHTTPClient::OpenConnection(XVUtils::IProgress* progress)
+void CHTTPClient::RememberZoneSuffix()
 {
-    XV_LOG_FUNCTION();
     const std::wstring_view address = TextOrEmpty(m_pIDeviceConnection->GetAddress());
     const size_t zone = address.find(L'%');
     if (zone != std::wstring_view::npos && XVUtils::CStringUtils::IsIPv6Address(address))
         m_zoneSuffix = address.substr(zone);
-
-    const HRESULT hr = m_pIDeviceConnection->Open(progress);
-    XV_FAIL_IF(hr != S_OK, MapOpenFailure(hr), L"%s m_pIDeviceConnection->Open returned 0x%08X", XV_FUNCTION_NAME, hr);
-    return S_OK;
 }
 
 HRESULT CHTTPClient::CloseSession()

@@ -54,7 +54,7 @@ private:
 
     class CExchangeSession;
 
-    HRESULT OpenConnection(XVUtils::IProgress* progress);
+    void RememberZoneSuffix();
 
     HRESULT Exchange(CExchangeSession& session, XVUtils::CProgressAggregator& steps);
     HRESULT DelegateExchange(XVUtils::IProgress& progress);

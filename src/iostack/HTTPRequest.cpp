@@ -76,11 +76,12 @@ std::string EncodeRequest(const std::wstring& request)
 HRESULT SendData(IDeviceConnection& connection, IHTTPNavigateParams& params, std::span<const BYTE> bytes,
                  XVUtils::IProgress& progress, DWORD& written)
 {
+    XV_LOG_FUNCTION();
     XVUtils::CProgressAggregator steps(&progress, 1);
     written = 0;
     const HRESULT hr = connection.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written, &steps);
     if (hr != S_OK)
-        XV_LOG_ERROR(L"%s m_pIDeviceConnection->Write returned 0x%08X", L"SendData", hr);
+        XV_LOG_ERROR(L"%s m_pIDeviceConnection->Write returned 0x%08X", XV_FUNCTION_NAME, hr);
     if (const HTTPStatusCallback callback = params.GetSendStatusCallback())
         callback(bytes.data(), written, params.GetSendStatusParam());
     const bool goOn = steps.Refresh();
