@@ -1,8 +1,7 @@
 #include "driver/VorelRest.h"
 
+#include "driver/ResultMapping.h"
 #include "logging/Log.h"
-
-#include <algorithm>
 
 XV_LOG_SOURCE_FILE(QZScanVorelMiniDvr);
 
@@ -10,13 +9,7 @@ using namespace XVDeviceModel;
 
 namespace {
 
-struct ErrorMapping {
-    HRESULT result;
-    DWORD errorCode;
-    const wchar_t* traceLine;
-};
-
-constexpr ErrorMapping kErrorMappings[] = {
+constexpr ResultMapping kErrorMappings[] = {
     {S_OK, TERR_NONE, L"S_OK passed into error mapping.. no error to report"},
     {E_SCAN_CANCELLED, TERR_CANCEL_PRESSED, L"Scan was cancelled - probably at front panel"},
     {E_SCAN_UNKNOWN, TERR_UNKNOWN, L"Unspecified error"},
@@ -46,12 +39,11 @@ void CVorelRestScanner::SetDriverObjects(CLog2* log, XVRestScan::IRestScan2* res
 
 void CVorelRestScanner::MapHResultToScannerError(HRESULT hr, DWORD* pdwErrorCode) const
 {
-    const auto* mapping = std::ranges::find(kErrorMappings, hr, &ErrorMapping::result);
-    const bool known = mapping != std::end(kErrorMappings);
-    *pdwErrorCode = known ? mapping->errorCode : TERR_UNKNOWN;
+    const ResultMapping mapping =
+        FindMapping(kErrorMappings, hr, L"Unexpected error 0x%08x received, mapping to TERR_UNKNOWN");
+    *pdwErrorCode = mapping.errorCode;
     if (m_pLog)
-        m_pLog->LogFormat(known ? mapping->traceLine : L"Unexpected error 0x%08x received, mapping to TERR_UNKNOWN",
-                          hr);
+        m_pLog->LogFormat(mapping.traceLine, hr);
 }
 
 STDMETHODIMP CVorelRestScanner::GetLampStatus(DWORD hSession, BYTE* pbLampOn, DWORD* pdwErrorCode)

@@ -1,20 +1,13 @@
 // The driver core: the controls of the document feeder.
 
+#include "driver/ResultMapping.h"
 #include "driver/VorelRest.h"
-
-#include <algorithm>
 
 using namespace XVDeviceModel;
 
 namespace {
 
-struct FeederTrouble {
-    HRESULT result;
-    DWORD errorCode;
-    const wchar_t* traceLine;
-};
-
-constexpr FeederTrouble kFeederTroubles[] = {
+constexpr ResultMapping kFeederTroubles[] = {
     {E_SCAN_ADF_EMPTY, TERR_ADF_EMPTY, L"CVorelRestScanner::ADFIsReady - ADF Empty"},
     {E_SCAN_ADF_JAM, TERR_ADF_JAMMED, L"CVorelRestScanner::ADFIsReady - ADF Paper Jam"},
     {E_SCAN_ADF_PICK_FAILURE, TERR_ADF_PICK_FAILED, L"CVorelRestScanner::ADFIsReady - ADF Pick Failure"},
@@ -25,10 +18,9 @@ constexpr FeederTrouble kFeederTroubles[] = {
 
 HRESULT ReportNotReady(CHRESULT2& call, HRESULT hr)
 {
-    const auto* trouble = std::ranges::find(kFeederTroubles, hr, &FeederTrouble::result);
-    const bool known = trouble != std::end(kFeederTroubles);
-    call.Trace(known ? trouble->traceLine : L"CVorelRestScanner::ADFIsReady - Unknown Error");
-    *call.ErrorCode() = known ? trouble->errorCode : TERR_UNKNOWN;
+    const ResultMapping trouble = FindMapping(kFeederTroubles, hr, L"CVorelRestScanner::ADFIsReady - Unknown Error");
+    call.Trace(trouble.traceLine);
+    *call.ErrorCode() = trouble.errorCode;
     // An empty feeder is an answer, not a failure.
     return hr == E_SCAN_ADF_EMPTY ? S_OK : E_FAIL;
 }
