@@ -10,7 +10,7 @@
 namespace XVRestScan {
 
 // The scan session: the one way from the driver core to the device model. Any thread may call; a call waits for the one
-// in progress, except SetCancel. No pointer may be null. A failed allocation may throw.
+// in progress, except SetCancel, Unlock and a nested Lock. No pointer may be null. A failed allocation may throw.
 class IRestScan2 {
 public:
     // Finds the device by the friendly name. Each successful Init is matched by one Deinit, which also ends whatever

@@ -283,19 +283,22 @@ HRESULT CRestScan2::RunBetweenPages(const std::function<HRESULT()>& exchange)
 void CRestScan2::Lock()
 {
     XV_LOG_FUNCTION();
-    const CAutoCriticalSection lock(m_csCalls);
-    if (m_lLockCount == 0 && m_pIScanService && !m_bSessionOpen)
-        OpenIOSession();
-    ++m_lLockCount;
+    // A further lock does not wait for the call in progress: the front end may be taking it to send a cancel.
+    std::unique_lock lock(m_csCalls, std::defer_lock);
+    if (m_lLockCount++ == 0) {
+        lock.lock();
+        if (m_pIScanService && !m_bSessionOpen)
+            OpenIOSession();
+    }
     ::SetEvent(m_hActivityEvent.get());
 }
 
 void CRestScan2::Unlock()
 {
     XV_LOG_FUNCTION();
-    const CAutoCriticalSection lock(m_csCalls);
-    if (m_lLockCount > 0)
-        --m_lLockCount;
+    LONG count = m_lLockCount;
+    while (count > 0 && !m_lLockCount.compare_exchange_weak(count, count - 1))
+        continue;
 }
 
 void CRestScan2::OpenIOSession()

@@ -129,7 +129,7 @@ private:
     bool m_bAppAdfJobUsesJob = false;
     bool m_bFPCancel = false;
 
-    LONG m_lLockCount = 0;
+    std::atomic<LONG> m_lLockCount = 0;
     bool m_bSessionOpen = false;
     XVWinApi::UniqueHandle m_hStopEvent;
     XVWinApi::UniqueHandle m_hActivityEvent;

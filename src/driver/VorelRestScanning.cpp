@@ -63,7 +63,8 @@ STDMETHODIMP CVorelRestScanner::StartScan(DWORD hSession, DWORD* pdwErrorCode)
 
         if (const HRESULT hr = StartPage(call, state); FAILED(hr) || !m_bBackSide)
             return hr;
-        const HRESULT hr = StoreBackSide(call, state);
+        // After an exception too the buffer holds lines that were never written, which no read may deliver.
+        const HRESULT hr = call.Run([&] { return StoreBackSide(call, state); });
         if (FAILED(hr))
             m_backsideError = *pdwErrorCode;
         return hr;

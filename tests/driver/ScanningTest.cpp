@@ -257,6 +257,11 @@ TEST_F(Scanning, NoExceptionLeavesAMethod)
     EXPECT_EQ(Read(1), Failure(TERR_OUT_OF_MEMORY));
     device.onRead = [] { throw 1; };
     EXPECT_EQ(Read(1), Failure(TERR_UNKNOWN));
+    Call(&IScanner::StopScan);
+
+    PassAFrontSide(300);
+    EXPECT_EQ(Start(Noise(300)), Failure(TERR_UNKNOWN));
+    EXPECT_EQ(ReadToTheEnd(Failure(TERR_UNKNOWN)), Bytes());
 }
 
 TEST_F(Scanning, ASecondStartStopsThePageBeforeIt)
@@ -309,6 +314,26 @@ TEST_F(Scanning, ACancelReachesACallInProgressAndLastsUntilTheNextStart)
     device.onRead = nullptr;
     Start(Noise(10));
     EXPECT_EQ(ReadToTheEnd({S_FALSE}), Noise(10));
+}
+
+TEST_F(Scanning, AThreadThatLocksInOrderToCancelDoesNotWaitForTheRead)
+{
+    Call(&IScanner::CloseScannerSession);
+    OpenAndLock(T_DEVICE_IO_NETWORK);
+    ReadCapabilities();
+    Prepare(T_METHOD_FLATBED, 10);
+    Start(Noise(10));
+
+    std::future<void> cancelling;
+    device.onRead = [&] {
+        cancelling = std::async(std::launch::async, [this] {
+            EXPECT_EQ(Call(&IScanner::LockScanner, T_LOCK_PROCESS, 0), kSuccess);
+            EXPECT_EQ(Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL), kSuccess);
+            EXPECT_EQ(Call(&IScanner::UnlockScanner), kSuccess);
+        });
+        EXPECT_EQ(cancelling.wait_for(20s), std::future_status::ready);
+    };
+    EXPECT_EQ(Read(1), kCancelled);
 }
 
 TEST_F(Scanning, CancelsMayRaceWithTheReleaseOfJobs)
