@@ -126,6 +126,7 @@ void CRestScan2::UninitScanSession()
     if (m_pIScanJob)
         m_pIScanJob->AbortScan();
     DropScanJob();
+    UnsubscribeIfDue();
     m_bAppAdfJob = m_bFPCancel = false;
     m_pIScanJobFactory.reset();
     m_pIScanCapabilities.reset();
@@ -217,6 +218,7 @@ void CRestScan2::EndAdfJob()
     if (m_pIScanJob)
         m_pIScanJob->AbortScan();
     m_bTransferring = false;
+    UnsubscribeIfDue();
     if (std::exchange(m_bAppAdfJobUsesJob, false))
         ReleaseScanJob();
     m_bAppAdfJob = m_bFPCancel = false;
@@ -274,10 +276,29 @@ HRESULT CRestScan2::RunBetweenPages(const std::function<HRESULT()>& exchange)
 {
     XV_LOG_FUNCTION();
     const CAutoCriticalSection lock(m_csCalls);
+    XV_RETURN_IF(m_bTransferring, E_SCAN_BUSY);
     try {
-        XV_RETURN(m_bTransferring ? E_SCAN_BUSY : exchange());
+        // Later, it would undo a new subscription.
+        UnsubscribeIfDue();
+        XV_RETURN(exchange());
     }
     XV_CATCH_RETURN(E_FAIL)
+}
+
+void CRestScan2::UnsubscribeAndCloseWalkupScanSession()
+{
+    XV_LOG_FUNCTION();
+    const CAutoCriticalSection lock(m_csCalls);
+    m_bUnsubscribeDue = true;
+    UnsubscribeIfDue();
+}
+
+void CRestScan2::UnsubscribeIfDue()
+{
+    if (m_bTransferring || !std::exchange(m_bUnsubscribeDue, false))
+        return;
+    const ScopeExit close([this] { CloseWalkupScanSession(); });
+    m_pIWalkupScan->Unsubscribe(nullptr);
 }
 
 void CRestScan2::Lock()

@@ -45,6 +45,10 @@ public:
     // a page is coming in, since the two would share one channel.
     HRESULT RunBetweenPages(const std::function<HRESULT()>& exchange);
 
+    // Takes this computer off the front panel and closes one walk-up session. While a page is coming in, both are put
+    // off until it has been stopped.
+    void UnsubscribeAndCloseWalkupScanSession();
+
     // RestScan2Queries.cpp
     HRESULT LazyGetScanCapabilitiesInterface() override;
     HRESULT GetCapabilities(XVDeviceModel::IScanCapabilities** capabilities) override;
@@ -78,6 +82,7 @@ protected:
 
 private:
     void DropScanJob();
+    void UnsubscribeIfDue();
     void OpenIOSession();
     void CloseIOSession();
     static unsigned IOSessionThread(CRestScan2* session);
@@ -113,6 +118,7 @@ private:
     unsigned m_deviceModelUsers = 0;
     unsigned m_jobUsers = 0;
     unsigned m_walkupUsers = 0;
+    bool m_bUnsubscribeDue = false; // counts as a user of the walk-up scan
 
     XVDeviceModel::EFormat m_eFormat = XVDeviceModel::eFormat_Raw;
     std::unique_ptr<XVImagePipeline::CImagePipe> m_pImagePipe;
@@ -121,7 +127,7 @@ private:
     DWORD m_ulInBufferBytes = 0;
     bool m_ReadDone = false;
     bool m_IP_DONEreached = false;
-    bool m_bTransferring = false; // from a page's first read to its end
+    bool m_bTransferring = false; // from a page's start until its data has ended or it is stopped
     HRESULT m_pageFailure = S_OK;
 
     std::atomic<bool> m_bPCCancel = false;

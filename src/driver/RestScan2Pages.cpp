@@ -116,6 +116,7 @@ HRESULT CRestScan2::StartScan()
     XV_RETURN_IF(hr == E_SCAN_CANCELLED || hr == E_SCAN_CANCELLED_HOST, S_FALSE);
     XV_RETURN_IF_FAILED(hr);
 
+    m_bTransferring = true;
     m_pIScanJob->get_Format(m_eFormat);
     XV_RETURN_IF(m_eFormat != eFormat_Jpeg, hr);
     EInputSource source = eInputSource_Unknown;
@@ -164,7 +165,6 @@ HRESULT CRestScan2::ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD* bytesRea
     XV_RETURN_IF_FAILED(IsScanJobPresent());
 
     const CStopwatch stopwatch;
-    m_bTransferring = true;
     HRESULT hr = S_OK;
     if (m_pImagePipe)
         hr = UseImagePipeLine(buffer, bytesRequested, bytesRead);
@@ -174,6 +174,8 @@ HRESULT CRestScan2::ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD* bytesRea
 
     if (FAILED(hr))
         m_pageFailure = hr;
+    else if (!m_pImagePipe && hr == S_FALSE)
+        m_bTransferring = false;
     XV_RETURN(hr);
 }
 
@@ -283,6 +285,7 @@ Status CRestScan2::Convert(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
 HRESULT CRestScan2::StopJob()
 {
     bool bFPCancel = false;
+    m_bTransferring = false;
     return m_pIScanJob->StopScan(bFPCancel, false);
 }
 
@@ -309,6 +312,7 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
     }
     if (!m_pIScanJob->IsADFScanJobInProgress())
         SetCancel(false);
+    UnsubscribeIfDue();
     XV_RETURN(hr);
 }
 

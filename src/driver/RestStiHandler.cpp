@@ -87,10 +87,21 @@ void CRestStiHandler::LoadEventInfo(HKEY eventsKey, STI_EVENT_INFO& event)
     call.TraceNamed(L"%s Event: %s: GUID: %s", event.szName, text);
 }
 
+// Waits out a page that is coming in, however long it takes: the device has not failed. E_SCAN_BUSY when the thread is
+// told to end meanwhile.
+HRESULT CRestStiHandler::AskDevice(const std::function<HRESULT()>& exchange) const
+{
+    HRESULT hr = S_OK;
+    do
+        hr = m_pRestScan->RunBetweenPages(exchange);
+    while (hr == XVDeviceModel::E_SCAN_BUSY && Pause(kQueryPauseMs));
+    return hr;
+}
+
 bool CRestStiHandler::UsbEventThreadInitAfterDeviceOpen()
 {
     const CHRESULT2 call(m_pLog, L"XVRestScan::CRestStiHandler::UsbEventThreadInitAfterDeviceOpen");
-    m_bSubscribed = SUCCEEDED(m_pRestScan->RunBetweenPages([this] {
+    m_bSubscribed = SUCCEEDED(AskDevice([this] {
         const HRESULT hr = m_pRestScan->OpenWalkupScanSession(&m_pWalkupScan);
         return FAILED(hr) ? hr : m_pWalkupScan->Subscribe(nullptr);
     }));
@@ -106,8 +117,9 @@ void CRestStiHandler::UsbEventThreadDeinitBeforeDeviceClose()
     if (!m_pWalkupScan)
         return;
     if (std::exchange(m_bSubscribed, false) && !m_IsDeviceDisconnected)
-        m_pRestScan->RunBetweenPages([this] { return m_pWalkupScan->Unsubscribe(nullptr); });
-    m_pRestScan->CloseWalkupScanSession();
+        m_pRestScan->UnsubscribeAndCloseWalkupScanSession();
+    else
+        m_pRestScan->CloseWalkupScanSession();
     m_pWalkupScan = nullptr;
 }
 
@@ -124,7 +136,7 @@ void CRestStiHandler::MapUsbInterruptToEventGuid(const BYTE*, DWORD, GUID* guid)
         return m_pWalkupScan->IsNewScanEventReceived(&received, &eventType);
     };
     int failures = 0;
-    for (HRESULT hr = S_OK; FAILED(hr = m_pRestScan->RunBetweenPages(ask));) {
+    for (HRESULT hr = S_OK; FAILED(hr = AskDevice(ask));) {
         const bool goOn = Pause(kQueryPauseMs);
         call.TraceNamed(L"%s Failed to query event type (retry %d)  hr = 0x%08X", ++failures, hr);
         if (!goOn || failures == kQueryAttempts)

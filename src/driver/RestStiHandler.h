@@ -23,6 +23,7 @@ private:
     bool UsbEventThreadInitAfterDeviceOpen() override;
     void UsbEventThreadDeinitBeforeDeviceClose() override;
 
+    HRESULT AskDevice(const std::function<HRESULT()>& exchange) const;
     void LoadEvents(HKEY parametersKey);
     void LoadEventInfo(HKEY eventsKey, STI_EVENT_INFO& event);
 

@@ -35,6 +35,16 @@ protected:
         ASSERT_EQ(device.TakeHistory("subscribe"), "subscribe");
     }
 
+    void BeginPage()
+    {
+        Set(Parameters(BW, 8, 8));
+        device.pages.push_back({{1, 2}, 1});
+        BYTE line = 0;
+        Call(&IScanner::StartScan);
+        ASSERT_EQ(Call(&IScanner::ReadScan, &line, 1), kSuccess);
+        ASSERT_EQ(device.TakeHistory(), "start");
+    }
+
     bool Signalled(DWORD timeout) const { return ::WaitForSingleObject(event.get(), timeout) == WAIT_OBJECT_0; }
 
     GUID TakeEvent()
@@ -160,18 +170,52 @@ TEST_F(FrontPanel, AnInterruptIsDroppedAfterTwentyFailedQueries)
     EXPECT_EQ(device.TakeHistory(), "") << "a device that is gone is not unsubscribed from";
 }
 
-TEST_F(FrontPanel, TheThreadStaysOffTheChannelWhileAPageComesIn)
+TEST_F(FrontPanel, AnInterruptWaitsOutAPageOfAnyLength)
 {
     Listen();
     OpenAndLock();
-    Set(Parameters(BW, 8, 8));
-    device.pages.push_back({{1, 2}, 1});
-    BYTE line = 0;
-    Call(&IScanner::StartScan);
-    Call(&IScanner::ReadScan, &line, 1);
+    BeginPage();
     printer.RaiseInterrupt();
-    EXPECT_FALSE(Signalled(50));
-    EXPECT_EQ(device.TakeHistory(), "start");
+    EXPECT_FALSE(Signalled(500)) << "several times as long as twenty failed queries take";
+    Call(&IScanner::StopScan);
+    EXPECT_TRUE(Signalled(20000));
+    EXPECT_EQ(device.TakeHistory(), "stop events");
+}
+
+TEST_F(FrontPanel, NeitherAPageThatHasComeInNorAStrayReadHoldsUpAnInterrupt)
+{
+    Listen();
+    OpenAndLock();
+    BeginPage();
+    BYTE lines[2];
+    ASSERT_EQ(Call(&IScanner::ReadScan, lines, sizeof(lines)), Outcome{S_FALSE});
+    printer.RaiseInterrupt();
+    EXPECT_TRUE(Signalled(20000));
+
+    Call(&IScanner::StopScan);
+    Call(&IScanner::ReadScan, lines, sizeof(lines));
+    printer.RaiseInterrupt();
+    EXPECT_TRUE(Signalled(20000));
+}
+
+TEST_F(FrontPanel, ListeningThatEndsOrBeginsInMidPageReachesTheDeviceAfterIt)
+{
+    Listen();
+    OpenAndLock();
+    BeginPage();
+    core->DisableStiEventMonitoring(FALSE);
+    core->EnableStiEventMonitoring();
+    core->DisableStiEventMonitoring(FALSE);
+    core->EnableStiEventMonitoring();
+    ::Sleep(50);
+    Call(&IScanner::StopScan);
+    EXPECT_EQ(device.TakeHistory(" subscribe"), "stop unsubscribe subscribe");
+
+    BeginPage();
+    core->DisableStiEventMonitoring(FALSE);
+    Call(&IScanner::CloseScannerSession);
+    EXPECT_EQ(device.TakeHistory(), "abort unsubscribe");
+    EXPECT_EQ(device.services, 0);
 }
 
 TEST_F(FrontPanel, AFailedSubscriptionReleasesTheDevice)

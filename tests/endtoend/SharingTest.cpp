@@ -88,6 +88,13 @@ DWORD WINAPI WaitWithShortIdleTime(DWORD count, const HANDLE* handles, BOOL all,
     return outcome == WAIT_OBJECT_0 + 2 ? WAIT_TIMEOUT : outcome;
 }
 
+void ShortenIdleTime(HMODULE driver)
+{
+    RewriteImports(driver, [](std::string_view function, void* address) {
+        return function == "WaitForMultipleObjects" ? reinterpret_cast<void*>(WaitWithShortIdleTime) : address;
+    });
+}
+
 } // namespace
 
 TEST_F(Sharing, TwoProcessesTakeTheLockInTurn)
@@ -118,9 +125,7 @@ TEST_F(Sharing, TwoProcessesTakeTheLockInTurn)
 
 TEST_F(Sharing, AnIdleDriverLetsGoOfTheDeviceAndTheNextLockTakesItAgain)
 {
-    RewriteImports(driver->Handle(), [](std::string_view function, void* address) {
-        return function == "WaitForMultipleObjects" ? reinterpret_cast<void*>(WaitWithShortIdleTime) : address;
-    });
+    ShortenIdleTime(driver->Handle());
     // With any I/O type but USB's, locking holds the channel open.
     CFrontEnd frontEnd(deviceId, T_DEVICE_IO_NETWORK);
     EXPECT_TRUE(AwaitUsbClients(1));
@@ -133,4 +138,21 @@ TEST_F(Sharing, AnIdleDriverLetsGoOfTheDeviceAndTheNextLockTakesItAgain)
     EXPECT_EQ(Invoke(*frontEnd.As(), &IScanner::LockScanner, frontEnd.Session(), T_LOCK_PROCESS, 0), kSuccess);
     EXPECT_TRUE(AwaitUsbClients(1));
     ExpectAGoodScan(frontEnd);
+}
+
+TEST_F(Sharing, IdlenessInMidPageDoesNotCostThePage)
+{
+    ShortenIdleTime(driver->Handle());
+    CFrontEnd frontEnd(deviceId, T_DEVICE_IO_NETWORK);
+    const Page page = NoisePage(ColorMode::Color, 1500, 1500); // twice what the driver reads ahead
+    scanner.LoadPlaten(page);
+    const ScanRequest request = RequestFor(page);
+    const auto dawdle = [&](const ScanProgress& progress) {
+        if (progress.lines != request.linesPerRead)
+            return;
+        SetEvent(g_idleTimePassed.get());
+        Sleep(500);
+    };
+    frontEnd.Scan(request, {dawdle, [&](const Page& scanned) { EXPECT_TRUE(SamePicture(scanned, page)); }});
+    EXPECT_TRUE(AwaitUsbClients(0));
 }
