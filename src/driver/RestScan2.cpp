@@ -111,7 +111,6 @@ void CRestScan2::UninitDeviceModel()
         return;
 
     // Nothing that was made from the service may outlive the device record, which goes with the factory.
-    DropScanJob();
     m_pIScanJobFactory.reset();
     m_pIScanCapabilities.reset();
     m_pIScanService.reset();
@@ -152,6 +151,7 @@ HRESULT CRestScan2::CreateScanJob()
     XV_RETURN_IF_FAILED(m_pIScanJobFactory->CreateScanJob(job.put()));
     XV_RETURN_IF(!job, E_POINTER);
     m_jobUsers = 1;
+    ++m_deviceModelUsers; // so that the end of the walk-up session cannot take the job from its users
 
     const CAutoCriticalSection jobLock(m_csJob);
     m_pIScanJob = std::move(job);
@@ -194,11 +194,15 @@ void CRestScan2::DropScanJob()
     DiscardPage();
     m_jobUsers = 0;
     m_bAppAdfJobUsesJob = false;
+    if (!m_pIScanJob)
+        return;
 
     // The job's destructor waits for its transfer, so it runs only once SetCancel's lock is free again.
-    DisposablePtr<IScanJob> job;
-    const CAutoCriticalSection jobLock(m_csJob);
-    job = std::move(m_pIScanJob);
+    std::unique_lock jobLock(m_csJob);
+    DisposablePtr<IScanJob> job = std::move(m_pIScanJob);
+    jobLock.unlock();
+    job.reset();
+    UninitDeviceModel();
 }
 
 void CRestScan2::StartAdfJob()

@@ -122,6 +122,18 @@ TEST_F(Sessions, AnOpenAfterTheReleaseOfTheObjectThatDidTheSetUpDoesItAgain)
     EXPECT_EQ(Invoke(bystander, &IScanner::CloseScannerSession, handle), Failure(TERR_INVALID_SESSION));
 }
 
+TEST_F(Sessions, AJobKeepsTheDeviceModelThatAWalkupSessionMade)
+{
+    IScanJob* job = nullptr;
+    ASSERT_EQ(core->session.OpenWalkupScanSession(), S_OK);
+    ASSERT_EQ(core->session.GetScanJob(&job), S_OK);
+    core->session.CloseWalkupScanSession();
+    EXPECT_EQ(device.jobs, 1);
+    EXPECT_EQ(device.services, 1);
+    core->session.ReleaseScanJob();
+    EXPECT_EQ(device.services, 0);
+}
+
 TEST_F(Sessions, LockingOpensTheIOSessionExceptOverUsbAndClosingForgetsTheLocks)
 {
     OpenAndLock(T_DEVICE_IO_USB);
