@@ -4,6 +4,7 @@
 #include "iostack/HTTPStatus.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
+#include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/Thread.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr DWORD kCancelTimeout = 60000;
 constexpr DWORD kExpectedStopTime = 5000;
+// A consumer that leaves the ring full for this long is taken to be waiting for something else.
+constexpr DWORD kStallTime = 5000;
 
 // Takes one count when it is a semaphore.
 bool IsSignalled(const UniqueHandle& object)
@@ -28,10 +31,10 @@ bool IsSignalled(const UniqueHandle& object)
 }
 
 // When both are signalled, the first wins.
-DWORD WaitForEither(const UniqueHandle& first, const UniqueHandle& second)
+DWORD WaitForEither(const UniqueHandle& first, const UniqueHandle& second, DWORD timeout = INFINITE)
 {
     const HANDLE objects[] = {first.get(), second.get()};
-    return WaitForMultipleObjects(std::size(objects), objects, FALSE, INFINITE);
+    return XVWinApi::g_pKernelApi->WaitForMultipleObjects(std::size(objects), objects, FALSE, timeout);
 }
 
 bool ReleaseOne(const UniqueHandle& semaphore)
@@ -264,11 +267,23 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     ReleaseOne(m_fullSemaphore);
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
 
-    if (WaitForEither(m_emptySemaphore, m_cancelEvent) != WAIT_OBJECT_0 || IsSignalled(m_cancelEvent))
+    if (!TakeEmptyBuffer() || IsSignalled(m_cancelEvent))
         return StopExchange();
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
     PointAtFillBuffer(window);
     return true;
+}
+
+bool CBufferedHTTPTransaction::TakeEmptyBuffer()
+{
+    DWORD waited = WaitForEither(m_emptySemaphore, m_cancelEvent, kStallTime);
+    if (waited == WAIT_TIMEOUT) {
+        IDeviceConnection& connection = *m_client->GetDeviceConnection();
+        connection.SetReaderStalled(true);
+        waited = WaitForEither(m_emptySemaphore, m_cancelEvent);
+        connection.SetReaderStalled(false);
+    }
+    return waited == WAIT_OBJECT_0;
 }
 
 void CBufferedHTTPTransaction::PointAtFillBuffer(HTTP_CONTENT_BUFFER& window)

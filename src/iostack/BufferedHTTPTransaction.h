@@ -17,6 +17,8 @@ enum TransactionState : int {
 
 // Streams one response body through a ring of buffers, which a worker thread fills over an HTTP client of its own.
 // One consumer at a time calls the operations; the order is Initialize, StartTransaction, then the others.
+// Other clients of a connection that only moves bytes wait for the end of the body. Once the consumer has left the ring
+// full for some seconds, their exchanges fail with Error_ChannelBusy instead, until it reads on.
 class CBufferedHTTPTransaction {
 public:
     static constexpr DWORD kMaxBuffers = 25;
@@ -65,6 +67,7 @@ private:
     static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
     bool Callback(HTTP_CONTENT_BUFFER* window);
     bool ChangeBuffer(HTTP_CONTENT_BUFFER& window);
+    bool TakeEmptyBuffer();
     void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
 
     XVUtils::DisposablePtr<IHTTPClient> m_client;

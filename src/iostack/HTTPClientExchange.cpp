@@ -149,7 +149,10 @@ HRESULT CHTTPClient::RunExchange(CExchangeSession& session, CProgressAggregator&
 // The lock is kept until the response is in, or another client's drain would throw that response away.
 HRESULT CHTTPClient::DrainAndConverse(CProgressAggregator& steps)
 {
-    const auto readLock = HoldReadLock(*m_pIDeviceConnection);
+    IDeviceConnection& connection = *m_pIDeviceConnection;
+    XV_FAIL_IF(!connection.LockReadUnlessStalled(), Error_ChannelBusy,
+               L"A response that nobody reads holds the channel");
+    const XVWinApi::ScopeExit unlock([&] { connection.UnlockRead(); });
     EmptyDeviceRespone();
     return Converse(steps);
 }

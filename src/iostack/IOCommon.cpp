@@ -171,9 +171,37 @@ private:
 };
 
 CIOCommon::CIOCommon(DWORD openTimeout, DWORD readTimeout, DWORD writeTimeout)
-    : m_openTimeout(openTimeout), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
+    : m_openTimeout(openTimeout), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout),
+      m_readLock(CreateMutexW(nullptr, FALSE, nullptr)), m_readerStalled(XVWinApi::MakeManualResetEvent())
 {
     XV_LOG_FUNCTION();
+    if (!m_readLock || !m_readerStalled)
+        throw std::bad_alloc();
+}
+
+void CIOCommon::LockRead()
+{
+    WaitForSingleObject(m_readLock.get(), INFINITE);
+}
+
+void CIOCommon::UnlockRead()
+{
+    ReleaseMutex(m_readLock.get());
+}
+
+bool CIOCommon::LockReadUnlessStalled()
+{
+    const HANDLE objects[] = {m_readLock.get(), m_readerStalled.get()};
+    const DWORD waited = WaitForMultipleObjects(std::size(objects), objects, FALSE, INFINITE);
+    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
+}
+
+void CIOCommon::SetReaderStalled(bool stalled)
+{
+    if (stalled)
+        SetEvent(m_readerStalled.get());
+    else
+        ResetEvent(m_readerStalled.get());
 }
 
 HRESULT CIOCommon::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress)

@@ -14,10 +14,12 @@ namespace XVIOStack {
 // really ended when Read or Write returns, and one of each may run at the same time.
 class CIOCommon : public XVUtils::TDisposable<IDeviceConnection> {
 public:
-    void LockRead() override { m_readLock.lock(); }
-    void UnlockRead() override { m_readLock.unlock(); }
+    void LockRead() override;
+    void UnlockRead() override;
     void LockWrite() override { m_writeLock.lock(); }
     void UnlockWrite() override { m_writeLock.unlock(); }
+    bool LockReadUnlessStalled() override;
+    void SetReaderStalled(bool stalled) override;
 
     HRESULT Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress) override;
     HRESULT Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress) override;
@@ -74,7 +76,9 @@ private:
     std::atomic<DWORD> m_writeTimeout;
     std::atomic<DWORD> m_readWaitInterval = kDefaultWaitInterval;
     std::atomic<DWORD> m_writeWaitInterval = kDefaultWaitInterval;
-    XVWinApi::CCriticalSection m_readLock;
+    // A mutex, so that it can be waited for together with the event.
+    const XVWinApi::UniqueHandle m_readLock;
+    const XVWinApi::UniqueHandle m_readerStalled;
     XVWinApi::CCriticalSection m_writeLock;
     // Held while I/O is issued, never while it is awaited. The value of a closed handle soon names something else.
     XVWinApi::CCriticalSection m_handleLock;

@@ -1,7 +1,9 @@
 #include "tests/devicemodel/ScannerBench.h"
 
+#include <algorithm>
 #include <future>
 #include <regex>
+#include <span>
 #include <thread>
 
 using namespace TestSupport;
@@ -263,13 +265,58 @@ TEST(ScanJob, SurvivesCallsOutOfOrder)
     EXPECT_EQ(bench.Stop(), S_OK);
     EXPECT_TRUE(bench.scanner.Log().empty());
 
-    // The unread page holds the channel, so neither of these may simply send its request.
+    // The next start finds a page that was never stopped.
     ASSERT_EQ(job.StartScan(), S_OK);
     ASSERT_EQ(ReadSome(job), S_OK);
-    bool ready = true;
-    EXPECT_EQ(job.IsAdfReady(ready), E_SCAN_BUSY);
-    EXPECT_FALSE(ready);
     bench.ExpectRecovery();
+}
+
+TEST(ScanJob, RequestsOfItsReaderInMidPageFailAndSpareThePage)
+{
+    CScannerBench bench;
+    const auto capabilities = bench.NewCapabilities();
+    const auto walkup = bench.NewWalkupScan();
+    ASSERT_EQ(walkup->Subscribe(nullptr), S_OK);
+    const Rig::Page page = LargePage();
+    bench.LoadPlaten(page);
+    bench.clock.SetImpatient(true);
+    ASSERT_EQ(bench.Job().StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(bench.Job(), 1000), S_OK);
+
+    bench.scanner.ClearLog();
+    bool answer = true;
+    DWORD eventType = 0;
+    std::wstring model;
+    WalkupScanSettings settings;
+    EXPECT_EQ(bench.Job().IsAdfReady(answer), E_SCAN_BUSY);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(capabilities->GetModelName(model), E_FAIL);
+    EXPECT_EQ(walkup->IsScanEventReceived(&answer, &eventType), E_FAIL);
+    EXPECT_EQ(walkup->GetWalkupScanSettings(&settings, nullptr), E_FAIL);
+    EXPECT_EQ(walkup->Unsubscribe(nullptr), E_FAIL);
+    EXPECT_EQ(bench.Service().OpenSession(nullptr, 0), S_OK);
+    EXPECT_EQ(bench.Service().CloseSession(), S_OK);
+    EXPECT_TRUE(bench.scanner.Log().empty());
+
+    const PageRead rest = bench.ReadPage();
+    EXPECT_EQ(rest.result, S_FALSE);
+    EXPECT_TRUE(std::ranges::equal(rest.data, std::span(*page.data).subspan(1000)));
+    EXPECT_EQ(bench.Stop(), S_OK);
+    EXPECT_EQ(capabilities->GetModelName(model), S_OK);
+    EXPECT_EQ(walkup->Unsubscribe(nullptr), S_OK);
+}
+
+TEST(ScanJob, ARequestInMidPageWaitsForAPageThatFitsTheRing)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(SmallPage());
+    bench.clock.SetImpatient(true);
+    ASSERT_EQ(bench.Job().StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(bench.Job()), S_OK);
+
+    bool ready = true;
+    EXPECT_EQ(bench.Job().IsAdfReady(ready), E_SCAN_ADF_EMPTY);
+    EXPECT_EQ(bench.ReadPage().result, S_FALSE);
 }
 
 TEST(ScanJob, ReleasedInMidPageLeavesTheDeviceUsable)

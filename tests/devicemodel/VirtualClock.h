@@ -28,6 +28,15 @@ public:
         return result;
     }
 
+    DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL all, DWORD milliseconds) override
+    {
+        return ::WaitForMultipleObjects(count, objects, all,
+                                        m_impatient && milliseconds != INFINITE ? 0 : milliseconds);
+    }
+
+    // While this holds, a transfer that finds its ring full counts as stalled at once.
+    void SetImpatient(bool impatient) { m_impatient = impatient; }
+
     // How often any thread has paused between two polls.
     unsigned Pauses() const { return m_pauses; }
 
@@ -37,6 +46,7 @@ private:
 
     static inline thread_local DWORD t_now = 0;
     std::atomic<unsigned> m_pauses = 0;
+    std::atomic<bool> m_impatient = false;
     CScopedApi<XVWinApi::IKernelApi> m_scope{XVWinApi::g_pKernelApi, *this};
 };
 

@@ -14,7 +14,8 @@ class CIdleClock : public CFakeClock {
 public:
     DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) override
     {
-        EXPECT_EQ(timeout, 30000u);
+        if (timeout != 30000)
+            return ::WaitForMultipleObjects(count, handles, all, timeout);
         for (;;) {
             if (const DWORD outcome = ::WaitForMultipleObjects(count, handles, all, 5); outcome != WAIT_TIMEOUT)
                 return outcome;

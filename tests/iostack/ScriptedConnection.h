@@ -64,6 +64,13 @@ public:
 
     void LockRead() override { Note('('); }
     void UnlockRead() override { Note(')'); }
+
+    bool LockReadUnlessStalled() override
+    {
+        LockRead();
+        return true;
+    }
+
     bool IsLocalConnection() override { return local; }
     const wchar_t* GetAddress() override { return NullIfEmpty(host); }
     const wchar_t* GetPort() override { return NullIfEmpty(port); }

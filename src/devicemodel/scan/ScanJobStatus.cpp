@@ -19,13 +19,12 @@ HRESULT CScanJob::IsAdfReady(bool& ready)
     ready = IsADFScanJobInProgress();
     XV_RETURN_IF(ready, S_OK);
 
-    // On a channel that carries one answer at a time, the status would wait for a page that waits for this caller.
-    const bool pageInTransit = m_bufferedHttpTransactionStarted && !m_bufferedHttpTransaction->IsTransactionComplete();
-    XV_RETURN_IF(pageInTransit && !GetConnection()->IsHTTPCapable(), E_SCAN_BUSY);
-
     const HRESULT hr = CheckFeeder();
     ready = SUCCEEDED(hr);
-    XV_RETURN(hr);
+
+    // On a channel that carries one answer at a time, the status cannot pass a page that waits for this caller.
+    const bool pageInTransit = m_bufferedHttpTransactionStarted && !m_bufferedHttpTransaction->IsTransactionComplete();
+    XV_RETURN(hr == E_SCAN_UNKNOWN && pageInTransit ? E_SCAN_BUSY : hr);
 }
 
 HRESULT CScanJob::CheckScannerState()
