@@ -21,6 +21,9 @@ constexpr wchar_t kRootKey[] = L"Software\\QZ\\XV\\Logging";
 constexpr std::wstring_view kIndentStep = L"  ";
 constexpr DWORD kMillisecondsPerSecond = 1000;
 
+// When some module last set out to look for the root key and did not find it. That holds for all the others too.
+std::atomic<DWORD> g_rootMissedAt = 0;
+
 DWORD PollInterval(DWORD seconds)
 {
     return (seconds ? seconds : kDefaultPollSeconds) * kMillisecondsPerSecond;
@@ -138,7 +141,7 @@ bool CLogModule::ShouldLog(const std::wstring* sourceFile, DWORD flags, LogSetti
     // While logging is off a call looks for the root key, so that it starts as soon as the key is there. A look is
     // three system calls, though, and each block of a page passes dozens of log calls.
     const DWORD tick = ::GetTickCount();
-    if (m_foundOffAt && tick - *m_foundOffAt < kOffRecheckMs)
+    if (m_foundOffAt && (tick - *m_foundOffAt < kOffRecheckMs || tick - g_rootMissedAt < kOffRecheckMs))
         return false;
 
     const auto shared = m_regValues.Lock();
@@ -169,9 +172,12 @@ void CLogModule::ResetSettings()
 
 void CLogModule::ReadRegistry(RegValues& shared)
 {
+    const DWORD tick = ::GetTickCount();
     const PlainKey root = OpenForReading(HKEY_CURRENT_USER, kRootKey);
-    if (!root)
+    if (!root) {
+        g_rootMissedAt = tick;
         return;
+    }
     if (DWORD seconds = 0; ReadValue(root.get(), L"LogParmsPollTime", seconds))
         m_pollInterval = PollInterval(seconds);
     ReadSettings(root.get(), m_settings, shared, nullptr);
