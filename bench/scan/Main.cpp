@@ -73,6 +73,8 @@ Rig::Page MakePage(const Case& scanCase)
 // From before the DLL is loaded to the end of its first page.
 double MeasureMegabytes(Rig::CWorkstation& workstation, const Rig::ScanRequest& request)
 {
+    // The stand-in for the outside communicator is no part of the driver.
+    const XVWinApi::TUniqueResource<HMODULE, ::FreeLibrary> communicator(LoadLibraryW(L"RigCommunicator.dll"));
     workstation.driver.reset();
     const CMemoryGauge gauge;
     workstation.driver.emplace();

@@ -21,17 +21,20 @@ Milliseconds WithoutWaits(const Interval& interval)
     return interval.Length() - WaitedDuring(interval);
 }
 
-// What the reads that made a request took beyond the slowest of those that made none.
+// What the reads that made a request took beyond the median read.
 Milliseconds CostOfRequests(std::span<const Read> reads)
 {
-    Milliseconds slowestPlain{};
-    for (const Read& read : reads) {
-        if (!read.askedDevice)
-            slowestPlain = std::max(slowestPlain, WithoutWaits(read.interval));
-    }
-    Milliseconds cost{};
+    std::vector<Milliseconds> lengths;
     for (const Read& read : reads)
-        cost += std::max(WithoutWaits(read.interval) - slowestPlain, Milliseconds{});
+        lengths.push_back(read.interval.Length());
+    std::ranges::sort(lengths);
+    const Milliseconds median = lengths.at(lengths.size() / 2);
+
+    Milliseconds cost{};
+    for (const Read& read : reads) {
+        if (read.askedDevice)
+            cost += WithoutWaits(read.interval) - median;
+    }
     return cost;
 }
 
