@@ -4,7 +4,6 @@
 #include "iostack/HTTPStatus.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
-#include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/Thread.h"
 
@@ -15,8 +14,6 @@ XV_LOG_SOURCE_FILE(HTTPClientLib);
 
 namespace XVIOStack {
 
-using XVWinApi::UniqueHandle;
-
 namespace {
 
 constexpr DWORD kCancelTimeout = 60000;
@@ -24,30 +21,12 @@ constexpr DWORD kExpectedStopTime = 5000;
 // A consumer that leaves the ring full for this long is taken to be waiting for something else.
 constexpr DWORD kStallTime = 5000;
 
-// Takes one count when it is a semaphore.
-bool IsSignalled(const UniqueHandle& object)
+bool SetUpSemaphore(CQuickSemaphore& semaphore, DWORD count, DWORD maximum)
 {
-    return WaitForSingleObject(object.get(), 0) == WAIT_OBJECT_0;
-}
-
-// When both are signalled, the first wins.
-DWORD WaitForEither(const UniqueHandle& first, const UniqueHandle& second, DWORD timeout = INFINITE)
-{
-    const HANDLE objects[] = {first.get(), second.get()};
-    return XVWinApi::g_pKernelApi->WaitForMultipleObjects(std::size(objects), objects, FALSE, timeout);
-}
-
-bool ReleaseOne(const UniqueHandle& semaphore)
-{
-    return ReleaseSemaphore(semaphore.get(), 1, nullptr);
-}
-
-UniqueHandle MakeSemaphore(DWORD count, DWORD maximum)
-{
-    UniqueHandle semaphore(CreateSemaphoreW(nullptr, static_cast<LONG>(count), static_cast<LONG>(maximum), nullptr));
-    if (!semaphore)
+    const bool created = semaphore.Create(count, maximum);
+    if (!created)
         XV_LOG_ERROR(L"Error creating semaphore (%d)", GetLastError());
-    return semaphore;
+    return created;
 }
 
 // The content callback's answer to a cancel or a failed wait.
@@ -71,7 +50,7 @@ CBufferedHTTPTransaction::~CBufferedHTTPTransaction()
     if (!m_worker)
         return;
 
-    SetEvent(m_cancelEvent.get());
+    SignalCancel();
     if (WaitForSingleObject(m_worker.get(), kExpectedStopTime) != WAIT_OBJECT_0) {
         XV_LOG_ERROR(L"WaitForSingleObject failed!");
         // The worker is inside a read, which will time out. Until then it needs the buffers and the caller's params.
@@ -90,6 +69,7 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
     m_currentBuffer = nullptr;
     m_consumeIndex = m_fillIndex = 0;
     m_state = TransactionState_Normal;
+    m_cancelled = false;
 
     m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
     XV_RETURN_IF(!m_client, E_FAIL);
@@ -101,12 +81,12 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
 
 HRESULT CBufferedHTTPTransaction::CreateSignals(DWORD bufferCount)
 {
-    m_fullSemaphore = MakeSemaphore(0, bufferCount);
+    const bool hasFull = SetUpSemaphore(m_fullSemaphore, 0, bufferCount);
     // The worker starts with the first buffer in hand.
-    m_emptySemaphore = MakeSemaphore(bufferCount - 1, bufferCount);
+    const bool hasEmpty = SetUpSemaphore(m_emptySemaphore, bufferCount - 1, bufferCount);
     m_cancelEvent = XVWinApi::MakeManualResetEvent();
     XV_FAIL_IF(!m_cancelEvent, E_FAIL, L"Error creating event (%d)", GetLastError());
-    return m_fullSemaphore && m_emptySemaphore ? S_OK : E_FAIL;
+    return hasFull && hasEmpty ? S_OK : E_FAIL;
 }
 
 HRESULT CBufferedHTTPTransaction::CreateBuffers(DWORD bufferSize, DWORD bufferCount)
@@ -152,7 +132,7 @@ HRESULT CBufferedHTTPTransaction::ReadData(BYTE* buffer, DWORD bytesWanted, DWOR
     current.Reset();
     m_currentBuffer = nullptr;
     m_consumeIndex = (m_consumeIndex + 1) % m_buffers.size();
-    ReleaseOne(m_emptySemaphore);
+    m_emptySemaphore.Release();
     XV_LOG_DEBUG(L"Releasing Empty Semaphore, next buffer to consume = (%d)", m_consumeIndex);
     XV_RETURN(*bytesRead > 0 ? S_OK : S_FALSE);
 }
@@ -162,7 +142,7 @@ HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
 {
     constexpr DWORD kWorkerEnded = WAIT_OBJECT_0 + 1;
 
-    const DWORD waited = WaitForEither(m_fullSemaphore, m_worker);
+    const DWORD waited = m_fullSemaphore.TakeOrWaitFor(m_worker.get());
     XV_FAIL_IF(waited != WAIT_OBJECT_0 && waited != kWorkerEnded, E_FAIL,
                L"BufferedHTTPTransaction::ReadData: WaitForMultipleObjects failed (E_FAIL) with error (%d)", waited);
     if (waited == kWorkerEnded) {
@@ -170,7 +150,7 @@ HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
             FAILED(m_httpClientError), m_httpClientError,
             L"BufferedHTTPTransaction::ReadData: WAIT_OBJECT_0 failed (m_httpClientError (0x%08X) with error (%d)",
             m_httpClientError, waited);
-        XV_RETURN_IF(!IsSignalled(m_fullSemaphore), S_FALSE);
+        XV_RETURN_IF(!m_fullSemaphore.TryTake(), S_FALSE);
     }
     m_currentBuffer = &m_buffers[m_consumeIndex];
     return S_OK;
@@ -178,7 +158,7 @@ HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
 
 bool CBufferedHTTPTransaction::IsTransactionComplete()
 {
-    return m_worker && IsSignalled(m_worker);
+    return m_worker && WaitForSingleObject(m_worker.get(), 0) == WAIT_OBJECT_0;
 }
 
 void CBufferedHTTPTransaction::SetTransactionState(int state)
@@ -189,19 +169,25 @@ void CBufferedHTTPTransaction::SetTransactionState(int state)
 
     for (Buffer& buffer : m_buffers)
         buffer.Reset();
-    while (ReleaseOne(m_emptySemaphore)) {
+    while (m_emptySemaphore.Release()) {
     }
-    while (IsSignalled(m_fullSemaphore)) {
+    while (m_fullSemaphore.TryTake()) {
     }
 }
 
 HRESULT CBufferedHTTPTransaction::CancelTransaction()
 {
     XV_LOG_FUNCTION();
-    SetEvent(m_cancelEvent.get());
+    SignalCancel();
     XV_FAIL_IF(WaitForSingleObject(m_worker.get(), kCancelTimeout) != WAIT_OBJECT_0, E_FAIL,
                L"WaitForSingleObject failed (%d)", GetLastError());
     return S_OK;
+}
+
+void CBufferedHTTPTransaction::SignalCancel()
+{
+    m_cancelled = true;
+    SetEvent(m_cancelEvent.get());
 }
 
 void CBufferedHTTPTransaction::RunExchange()
@@ -211,7 +197,7 @@ void CBufferedHTTPTransaction::RunExchange()
     m_httpClientError = FetchBody();
     // The unfinished buffer is the end of the body, however little it holds, but only of a body that is whole.
     if (SUCCEEDED(m_httpClientError))
-        ReleaseOne(m_fullSemaphore);
+        m_fullSemaphore.Release();
 }
 
 HRESULT CBufferedHTTPTransaction::FetchBody()
@@ -242,7 +228,7 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 {
     if (m_state == TransactionState_Flush) {
-        if (IsSignalled(m_cancelEvent))
+        if (m_cancelled)
             return StopExchange();
         PointAtFillBuffer(*window);
         return true;
@@ -264,10 +250,10 @@ bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
 {
     m_fillIndex = (m_fillIndex + 1) % m_buffers.size();
-    ReleaseOne(m_fullSemaphore);
+    m_fullSemaphore.Release();
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
 
-    if (!TakeEmptyBuffer() || IsSignalled(m_cancelEvent))
+    if (!TakeEmptyBuffer() || m_cancelled)
         return StopExchange();
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
     PointAtFillBuffer(window);
@@ -276,11 +262,11 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()
 {
-    DWORD waited = WaitForEither(m_emptySemaphore, m_cancelEvent, kStallTime);
+    DWORD waited = m_emptySemaphore.TakeOrWaitFor(m_cancelEvent.get(), kStallTime);
     if (waited == WAIT_TIMEOUT) {
         IDeviceConnection& connection = *m_client->GetDeviceConnection();
         connection.SetReaderStalled(true);
-        waited = WaitForEither(m_emptySemaphore, m_cancelEvent);
+        waited = m_emptySemaphore.TakeOrWaitFor(m_cancelEvent.get());
         connection.SetReaderStalled(false);
     }
     return waited == WAIT_OBJECT_0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "iostack/IHTTPClient.h"
+#include "iostack/QuickSemaphore.h"
 #include "winapi/Handles.h"
 
 #include <atomic>
@@ -60,6 +61,7 @@ private:
     HRESULT CreateBuffers(DWORD bufferSize, DWORD bufferCount);
     HRESULT CreateSignals(DWORD bufferCount);
     HRESULT TakeFullBuffer();
+    void SignalCancel();
 
     // These run on the worker.
     void RunExchange();
@@ -82,9 +84,11 @@ private:
     DWORD m_fillIndex = 0;
 
     XVWinApi::UniqueHandle m_worker;
-    XVWinApi::UniqueHandle m_emptySemaphore;
-    XVWinApi::UniqueHandle m_fullSemaphore;
+    CQuickSemaphore m_emptySemaphore;
+    CQuickSemaphore m_fullSemaphore;
+    // The event ends a wait; the flag tells the same without a system call.
     XVWinApi::UniqueHandle m_cancelEvent;
+    std::atomic<bool> m_cancelled = false;
     std::atomic<int> m_state = TransactionState_Normal;
 };
 

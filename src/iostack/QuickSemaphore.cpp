@@ -1,0 +1,50 @@
+#include "iostack/QuickSemaphore.h"
+
+#include "winapi/KernelApi.h"
+
+#include <iterator>
+
+namespace XVIOStack {
+
+bool CQuickSemaphore::Create(DWORD count, DWORD maximum)
+{
+    m_count = static_cast<LONG>(count);
+    m_maximum = static_cast<LONG>(maximum);
+    m_wakeUp.reset(CreateSemaphoreW(nullptr, 0, 1, nullptr));
+    return static_cast<bool>(m_wakeUp);
+}
+
+bool CQuickSemaphore::Release()
+{
+    LONG count = m_count;
+    do {
+        if (count == m_maximum)
+            return false;
+    } while (!m_count.compare_exchange_weak(count, count + 1));
+
+    return count != kTakerWaits || ReleaseSemaphore(m_wakeUp.get(), 1, nullptr);
+}
+
+bool CQuickSemaphore::TryTake()
+{
+    // Nobody else lowers the count.
+    if (m_count == 0)
+        return false;
+    --m_count;
+    return true;
+}
+
+DWORD CQuickSemaphore::TakeOrWaitFor(HANDLE other, DWORD timeout)
+{
+    if (--m_count != kTakerWaits)
+        return WAIT_OBJECT_0;
+
+    const HANDLE objects[] = {m_wakeUp.get(), other};
+    const DWORD waited = XVWinApi::g_pKernelApi->WaitForMultipleObjects(std::size(objects), objects, FALSE, timeout);
+    if (LONG count = kTakerWaits; waited == WAIT_OBJECT_0 || m_count.compare_exchange_strong(count, 0))
+        return waited;
+    // A release has come just as the wait ended. Its wake-up must not be left for the next wait.
+    return WaitForSingleObject(m_wakeUp.get(), INFINITE);
+}
+
+} // namespace XVIOStack

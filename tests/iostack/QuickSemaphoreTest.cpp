@@ -1,0 +1,59 @@
+#include "iostack/QuickSemaphore.h"
+
+#include "winapi/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace XVIOStack {
+namespace {
+
+constexpr DWORD kOtherSignalled = WAIT_OBJECT_0 + 1;
+
+TEST(QuickSemaphore, CountsUpToItsMaximumAndWinsOverTheOtherObject)
+{
+    const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();
+    CQuickSemaphore semaphore;
+    ASSERT_TRUE(semaphore.Create(0, 2));
+    EXPECT_EQ(semaphore.TakeOrWaitFor(other.get(), 0), DWORD{WAIT_TIMEOUT});
+
+    EXPECT_TRUE(semaphore.Release());
+    EXPECT_TRUE(semaphore.Release());
+    EXPECT_FALSE(semaphore.Release());
+
+    SetEvent(other.get());
+    EXPECT_EQ(semaphore.TakeOrWaitFor(other.get()), WAIT_OBJECT_0);
+    EXPECT_TRUE(semaphore.TryTake());
+    EXPECT_EQ(semaphore.TakeOrWaitFor(other.get()), kOtherSignalled);
+    EXPECT_FALSE(semaphore.TryTake());
+}
+
+// The taker gives up every wait at once, so that releases keep meeting the end of a wait.
+TEST(QuickSemaphore, NeitherLosesNorInventsACountWhenAWaitIsGivenUp)
+{
+    constexpr int kCounts = 2000;
+    const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();
+    SetEvent(other.get());
+    CQuickSemaphore semaphore;
+    ASSERT_TRUE(semaphore.Create(0, kCounts));
+
+    std::atomic<bool> released = false;
+    const std::jthread releaser([&] {
+        for (int count = 0; count < kCounts; ++count) {
+            EXPECT_TRUE(semaphore.Release());
+            SetEvent(other.get()); // takes about as long as a wait
+        }
+        released = true;
+    });
+
+    int taken = 0;
+    while (!released)
+        taken += semaphore.TakeOrWaitFor(other.get()) == WAIT_OBJECT_0;
+    while (semaphore.TakeOrWaitFor(other.get()) == WAIT_OBJECT_0)
+        ++taken;
+    EXPECT_EQ(taken, kCounts);
+}
+
+} // namespace
+} // namespace XVIOStack
