@@ -37,8 +37,8 @@ std::string LatestScanSettings(const Rig::CScanner& scanner)
 CBareClient::CBareClient(const Rig::CScanner& scanner, Rig::Link link) : m_scanner(scanner)
 {
     if (link == Rig::Link::Usb)
-        m_pipe.reset(
-            CreateFileW(scanner.PipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        m_pipe.reset(CreateFileW(scanner.PipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
     else
         m_socket.Connect(L"127.0.0.1", std::to_wstring(scanner.Port()));
     Require(m_pipe || m_socket.IsConnected(), "cannot reach the scanner");

@@ -1,6 +1,6 @@
 #include "bench/scan/Timings.h"
 
-#include "bench/scan/BareClient.h"
+#include "bench/scan/BareRing.h"
 #include "bench/scan/Waits.h"
 #include "tests/imagepipeline/PagePipe.h"
 #include "winapi/ScopeExit.h"
@@ -38,6 +38,19 @@ Milliseconds CostOfRequests(std::span<const Read> reads)
     return cost;
 }
 
+template <typename Source>
+Milliseconds TimeReading(Source& source, const Rig::Page& page, unsigned linesPerRead)
+{
+    std::vector<char> buffer(Rig::BytesPerLine(page.mode, page.width) * linesPerRead);
+    const std::size_t firstLines = page.data->size() / page.height * linesPerRead;
+    source.Read(std::span(buffer).first(firstLines));
+
+    const Clock::time_point start = Clock::now();
+    for (std::size_t at = firstLines; at < page.data->size(); at += buffer.size())
+        source.Read(std::span(buffer).first(std::min(buffer.size(), page.data->size() - at)));
+    return Clock::now() - start;
+}
+
 } // namespace
 
 ScanTimes TimeScan(Rig::CFrontEnd& frontEnd, Rig::CScanner& scanner, const Rig::ScanRequest& request)
@@ -67,23 +80,20 @@ ScanTimes TimeScan(Rig::CFrontEnd& frontEnd, Rig::CScanner& scanner, const Rig::
 
 Milliseconds TimeBareLoop(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead)
 {
-    std::vector<char> buffer(Rig::BytesPerLine(page.mode, page.width) * linesPerRead);
-    const std::size_t firstLines = page.data->size() / page.height * linesPerRead;
     CBareClient client(scanner, link);
     client.RequestPage();
-    client.Read(std::span(buffer).first(firstLines));
+    return TimeReading(client, page, linesPerRead);
+}
 
-    const Clock::time_point start = Clock::now();
-    for (std::size_t at = firstLines; at < page.data->size(); at += buffer.size())
-        client.Read(std::span(buffer).first(std::min(buffer.size(), page.data->size() - at)));
-    return Clock::now() - start;
+Milliseconds TimeBareRing(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead)
+{
+    CBareClient client(scanner, link);
+    CBareRing ring(client, page.data->size());
+    return TimeReading(ring, page, linesPerRead);
 }
 
 Milliseconds TimeDecoder(const Rig::Page& page, unsigned linesPerRead)
 {
-    if (page.format != Rig::PageFormat::Jpeg)
-        return {};
-
     const std::size_t lineSize = Rig::BytesPerLine(page.mode, page.width);
     const auto portion = static_cast<DWORD>(lineSize * linesPerRead);
     const TestSupport::PipeOptions options{.inPiece = portion, .outPiece = portion, .toRgb = true};

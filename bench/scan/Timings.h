@@ -25,4 +25,8 @@ ScanTimes TimeScan(Rig::CFrontEnd& frontEnd, Rig::CScanner& scanner, const Rig::
 Milliseconds TimeBareLoop(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead);
 Milliseconds TimeDecoder(const Rig::Page& page, unsigned linesPerRead);
 
+// The bare loop with the read-ahead that a scan must have, and still without the driver: a second thread fills a ring
+// of buffers, and the application's are filled from those.
+Milliseconds TimeBareRing(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead);
+
 } // namespace Bench
