@@ -226,6 +226,21 @@ TEST(ScanStart, OfAFurtherPageTellsAnEmptyFeederFromAFault)
     }
 }
 
+TEST(ScanStart, OfAFurtherPageTakesAnUnreadableJobForTheEndOnlyWhenTheFeederIsEmpty)
+{
+    CScannerBench bench;
+    for (const auto& [feeder, result] : {std::pair{"Loaded", E_SCAN_UNKNOWN}, {"Empty", E_SCAN_ADF_EMPTY}}) {
+        SCOPED_TRACE(feeder);
+        bench.LoadFeeder({SmallPage(), SmallPage()});
+        bench.ExpectPage(SmallPage());
+
+        bench.scanner.SetStatus("", feeder);
+        bench.scanner.BreakExchange(1, Rig::Breakage::ErrorStatus);
+        EXPECT_EQ(bench.Job().StartScan(), result);
+        bench.ExpectRecovery();
+    }
+}
+
 TEST(ScanStart, OfAFurtherPageReportsACancelAtThePanel)
 {
     CScannerBench bench;

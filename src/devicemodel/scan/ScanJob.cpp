@@ -188,7 +188,8 @@ HRESULT CScanJob::StartNextPage()
 {
     XV_LOG_FUNCTION();
 
-    const HRESULT hr = GetPreScanPageInfo(m_wsJobUrl);
+    bool jobUnreadable = false;
+    const HRESULT hr = GetPreScanPageInfo(m_wsJobUrl, &jobUnreadable);
     XV_RETURN_IF(hr == E_SCAN_CANCELLED, hr);
     XV_RETURN_IF(m_bPCCancel || hr == E_SCAN_CANCELLED_HOST, E_SCAN_CANCELLED_HOST);
     XV_RETURN_IF(SUCCEEDED(hr), hr);
@@ -197,11 +198,15 @@ HRESULT CScanJob::StartNextPage()
     EAdfState state = eAdfState_Unknown;
     XV_RETURN_IF(FAILED(GetAdfState(state)), E_SCAN_UNKNOWN);
     XV_RETURN_IF(state == eAdfState_Jammed || state == eAdfState_PickFailure, GetErrorFromAdfState(state));
+
+    // Nor may a failed exchange pass for the end while there are pages to come.
+    const bool backSideIsDue = m_settings.duplex && m_ulPageNumber % 2 == 1;
+    XV_RETURN_IF(jobUnreadable && (state != eAdfState_Empty || backSideIsDue), E_SCAN_UNKNOWN);
     XV_LOG_INFO(1, L"%s: OVERRIDE HR 0x%08x to E_SCAN_ADF_EMPTY!!", XV_FUNCTION_NAME, hr);
     XV_RETURN(E_SCAN_ADF_EMPTY);
 }
 
-HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri)
+HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable)
 {
     XV_LOG_FUNCTION();
 
@@ -216,6 +221,8 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri)
     PollWhile(kPreScanLimitMs, notWritten, read);
     PollWhile(kHeldJobLimitMs, held, read);
 
+    if (jobUnreadable)
+        *jobUnreadable = FAILED(hr) && hr != E_SM_INFORMATIONNOTSUPPLIED;
     XV_FAIL_IF(FAILED(hr), E_FAIL, L"CScanJob:: GetPreScanPageInfo: GetPreScanInfo failed, hr =  %08x %d", hr, hr);
     XV_RETURN_IF(jobState == FJS_Canceled, E_SCAN_CANCELLED);
     XV_RETURN_IF(jobState == FJS_Completed, E_SCAN_INVALID_STATE);

@@ -92,7 +92,7 @@ private:
     HRESULT CreateDeviceJob();
     HRESULT PostSettings(IXmlDocument* payload, std::wstring& location);
     HRESULT StartNextPage();
-    HRESULT GetPreScanPageInfo(const std::wstring& jobUri);
+    HRESULT GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable = nullptr);
 
     // Transferring it.
     HRESULT StartScanTransaction();
