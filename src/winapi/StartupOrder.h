@@ -6,6 +6,7 @@
 
 namespace XVWinApi::StartupStage {
 
+constexpr int CompilerRuntime = 500;
 constexpr int Wrappers = 1000;
 constexpr int LogRecords = 2000;
 constexpr int LiveObjects = 3000;
