@@ -44,6 +44,7 @@ void CSystemCalls::Reset()
     const std::scoped_lock lock(m_lock);
     m_faults.clear();
     m_log.clear();
+    m_log.shrink_to_fit();
     m_lastFailed.clear();
 }
 

@@ -64,13 +64,21 @@ void CNetworkPort::Listen()
     const SOCKET listener = AsSocket(m_listener.get());
     const HANDLE events[] = {m_stop.get(), m_clientWaiting.get()};
     while (WaitForMultipleObjects(std::size(events), events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        WSANETWORKEVENTS seen;
+        WSANETWORKEVENTS seen{};
         WSAEnumNetworkEvents(listener, m_clientWaiting.get(), &seen);
-        m_connections.remove_if([](const std::future<void>& connection) {
-            return connection.wait_for(std::chrono::seconds::zero()) == std::future_status::ready;
-        });
-        while (UniqueSocket socket = Own(accept(listener, nullptr, nullptr)))
-            m_connections.push_back(std::async(std::launch::async, &CNetworkPort::Serve, this, std::move(socket)));
+        m_connections.remove_if([](const Connection& connection) { return connection.ended.load(); });
+        // One client for each event. Under Wine, taking one that has not been announced can silence the listener.
+        if (!(seen.lNetworkEvents & FD_ACCEPT))
+            continue;
+        if (UniqueSocket socket = Own(accept(listener, nullptr, nullptr))) {
+            Connection& connection = m_connections.emplace_back();
+            connection.thread = std::jthread([this, &connection, socket = std::move(socket)]() mutable {
+                Serve(std::move(socket));
+                // The listener clears the thread away at once, so that an idle device always holds the same.
+                connection.ended = true;
+                SetEvent(m_clientWaiting.get());
+            });
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <functional>
-#include <future>
 #include <list>
 #include <memory>
 #include <thread>
@@ -32,6 +32,11 @@ private:
     static void CloseSocket(HANDLE socket) { closesocket(reinterpret_cast<SOCKET>(socket)); }
     using UniqueSocket = XVWinApi::TUniqueResource<HANDLE, CloseSocket>;
 
+    struct Connection {
+        std::atomic<bool> ended = false;
+        std::jthread thread;
+    };
+
     static UniqueSocket Own(SOCKET socket);
     void Listen();
     void Serve(UniqueSocket socket) const;
@@ -43,7 +48,7 @@ private:
     const DeviceHandle m_clientWaiting = MakeManualResetEvent();
     UniqueSocket m_listener;
     unsigned short m_port = 0;
-    std::list<std::future<void>> m_connections;
+    std::list<Connection> m_connections;
     std::jthread m_acceptor;
 };
 

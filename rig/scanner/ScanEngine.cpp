@@ -79,7 +79,7 @@ ScannerResponse CScanEngine::GetJob(unsigned job)
     if (!m_job || m_job->id != job)
         return StatusResponse(Status::kNotFound);
     ScannerResponse response = DocumentResponse(RenderJob());
-    m_job->lastHeardOf = std::chrono::steady_clock::now();
+    m_job->lastHeardOf = m_options.clock();
     if (m_job->preparingReads != 0 && --m_job->preparingReads == 0)
         Touch();
     return response;
@@ -163,8 +163,7 @@ void CScanEngine::CheckLoadedPages(const ScanSettings& settings) const
 
 void CScanEngine::DropAbandonedJob()
 {
-    if (m_job && !m_job->linesUploading &&
-        std::chrono::steady_clock::now() - m_job->lastHeardOf >= m_options.abandonedJobTimeout)
+    if (m_job && !m_job->linesUploading && m_options.clock() - m_job->lastHeardOf >= m_options.abandonedJobTimeout)
         EndJob(m_job->id, JobEnding::CancelledByClient);
 }
 
@@ -179,7 +178,7 @@ void CScanEngine::PrepareNextPage()
 void CScanEngine::Touch()
 {
     ++m_job->updates;
-    m_job->lastHeardOf = std::chrono::steady_clock::now();
+    m_job->lastHeardOf = m_options.clock();
 }
 
 Page CScanEngine::TakePage()

@@ -201,7 +201,7 @@ std::size_t CScanner::CountRequests(std::string_view method, std::string_view ta
 
 void CScanner::ClearLog()
 {
-    m_parts->Change([&] { m_parts->log.clear(); });
+    m_parts->Change([&] { m_parts->log = decltype(m_parts->log)(); });
 }
 
 std::vector<std::string> CScanner::Refusals() const

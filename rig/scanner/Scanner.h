@@ -23,6 +23,8 @@ struct ScannerOptions {
     unsigned preparingReads = 1; // reads of the job that show each page as PreparingScan
     // A job that its client has left alone for so long gives way to whoever asks for the status or for a new job.
     std::chrono::milliseconds abandonedJobTimeout{10000};
+    // What that time is measured by. Any thread may call it.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 // What the user chooses at the front panel.
