@@ -2,8 +2,8 @@
 
 #include "rig/computer/ImportTable.h"
 #include "tests/endtoend/EndToEnd.h"
+#include "tests/endtoend/SecondProcess.h"
 #include "tests/support/Outcome.h"
-#include "winapi/Module.h"
 #include "winapi/Thread.h"
 
 using namespace Rig;
@@ -34,28 +34,9 @@ protected:
     Outcome Lock(DWORD timeout) { return Invoke(*object, &IScanner::LockScanner, session, T_LOCK_PROCESS, timeout); }
     Outcome Unlock() { return Invoke(*object, &IScanner::UnlockScanner, session); }
 
-    // Runs the current test in a second process.
-    static UniqueHandle StartRival(const std::wstring& index)
-    {
-        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::wstring command =
-            L"rival --gtest_brief=1 --gtest_filter=Sharing." + std::wstring(test.begin(), test.end());
-        STARTUPINFOW startup{sizeof(startup)};
-        PROCESS_INFORMATION started{};
-        SetEnvironmentVariableW(kIndexVariable, index.c_str());
-        CreateProcessW(GetModulePath(nullptr).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &started);
-        SetEnvironmentVariableW(kIndexVariable, nullptr);
-        const UniqueHandle thread(started.hThread);
-        return UniqueHandle(started.hProcess);
-    }
-
-    // The rival has a computer of its own, where it installs its scanner under the first process's index.
     void BeTheRival(const std::wstring& index)
     {
-        const std::wstring own = usbPrinter->ScannerKey().Path();
-        const CRegistryKey key = computer.registry.Key(own.substr(0, own.rfind(L'\\') + 1) + index);
-        key.Set(L"FriendlyName", usbPrinter->friendlyName).SubKey(L"DeviceData").Set(L"ProductFolder", product.Name());
+        InstallScannerAs(index, computer, *usbPrinter);
         Open(index, ioType);
 
         EXPECT_EQ(Lock(50), Failure(TERR_SCANNER_LOCK_FAILED));
@@ -99,7 +80,7 @@ void ShortenIdleTime(HMODULE driver)
 
 TEST_F(Sharing, TwoProcessesTakeTheLockInTurn)
 {
-    if (wchar_t index[MAX_PATH]; GetEnvironmentVariableW(kIndexVariable, index, MAX_PATH))
+    if (const std::wstring index = Told(kIndexVariable); !index.empty())
         return BeTheRival(index);
 
     const UniqueHandle refused = NamedEvent(deviceId + L" refused");
@@ -107,7 +88,7 @@ TEST_F(Sharing, TwoProcessesTakeTheLockInTurn)
     const UniqueHandle leave = NamedEvent(deviceId + L" leave");
     Open(deviceId, ioType);
     ASSERT_EQ(Lock(0), kSuccess);
-    const UniqueHandle rival = StartRival(deviceId);
+    const UniqueHandle rival = StartTestProcess("Sharing.TwoProcessesTakeTheLockInTurn", {{kIndexVariable, deviceId}});
     ASSERT_TRUE(rival && Await(refused));
     EXPECT_EQ(WaitForSingleObject(locked.get(), 100), DWORD{WAIT_TIMEOUT});
 

@@ -10,12 +10,12 @@ constexpr wchar_t kFileName[] = L"capture.log";
 
 } // namespace
 
-CLogCapture::CLogCapture()
+CLogCapture::CLogCapture(DWORD categories)
 {
     const std::wstring key = L"Software\\QZ\\XV\\Logging";
     m_registry.Set(key, L"LogFileName", m_folder / kFileName);
     m_registry.Set(key, L"LogInfoDetailLevel", XVLogging::LOGF_LEVEL_MASK);
-    m_registry.Set(key, L"LogCategories", ~XVLogging::LOGCAT_CREATE_MODULE_KEY);
+    m_registry.Set(key, L"LogCategories", categories & ~XVLogging::LOGCAT_CREATE_MODULE_KEY);
 
     // A module that has just found logging off takes a moment to look again.
     for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < XVLogging::kOffRecheckMs;)

@@ -10,7 +10,8 @@ namespace TestSupport {
 // HKEY_CURRENT_USER. Modules keep their settings for a poll interval, so a process should have only one capture.
 class CLogCapture {
 public:
-    CLogCapture();
+    // `categories` narrows it to some kinds, such as LOGF_ERROR.
+    explicit CLogCapture(DWORD categories = ~DWORD{0});
 
     // Everything written so far.
     std::wstring Text() const;

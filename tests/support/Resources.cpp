@@ -4,6 +4,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <span>
+
 namespace TestSupport {
 
 size_t CountHandles()
@@ -30,6 +33,25 @@ size_t CountThreads()
     for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry))
         count += entry.th32OwnerProcessID == ::GetCurrentProcessId();
     return count;
+}
+
+HeapUse MeasureHeaps()
+{
+    constexpr DWORD kMostHeaps = 64;
+    HANDLE heaps[kMostHeaps] = {};
+    const DWORD count = ::GetProcessHeaps(kMostHeaps, heaps);
+    HeapUse use;
+    for (const HANDLE heap : std::span(heaps, std::min(count, kMostHeaps))) {
+        ::HeapLock(heap);
+        for (PROCESS_HEAP_ENTRY entry{}; ::HeapWalk(heap, &entry);) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+                ++use.blocks;
+                use.bytes += entry.cbData;
+            }
+        }
+        ::HeapUnlock(heap);
+    }
+    return use;
 }
 
 } // namespace TestSupport
