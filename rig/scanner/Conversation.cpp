@@ -109,7 +109,7 @@ void CConversation::Reply(Turn turn)
 
     if (turn.breakage == Breakage::GarbledBody) {
         if (response.body.empty())
-            SendBrokenFraming();
+            return SendBrokenFraming();
         Garble(response.body);
     }
     if (answer.upload && response.status == Status::kOk && response.body.empty()) {
@@ -187,11 +187,13 @@ void CConversation::SendBodyPart(std::string_view bytes)
         m_channel.Write(kLineEnd);
 }
 
-// Damage to the pixels themselves could not be noticed by any client.
+// Damage to the pixels themselves could not be noticed by any client. The connection stays: closing it would race
+// with the client's next request, and might break that too.
 void CConversation::SendBrokenFraming()
 {
+    if (const auto job = std::exchange(m_uploading, std::nullopt))
+        m_device.Change([&] { m_device.engine.EndJob(*job, JobEnding::CancelledByClient); });
     m_channel.Write(FormatHead(StatusResponse(Status::kOk), std::nullopt) + "4\r\njunk\r\n\xFF&?\r\n");
-    throw ConnectionEnded{};
 }
 
 void CConversation::StrikePage(const Upload& upload, Fault fault)

@@ -8,8 +8,8 @@ namespace TestSupport {
 
 namespace {
 
-// The driver waits so long for stale data before each request, and ten times as long at a stretch for an answer.
-constexpr DWORD kDrainMs = 100;
+// The driver waits some 100 ms for stale data before each request, and a second at a stretch for an answer.
+constexpr DWORD kShortWaitMs = 200;
 
 std::atomic<DWORD> g_skipped;
 
@@ -38,12 +38,12 @@ DWORD WINAPI HurriedTickCount()
 void WINAPI HurriedSleep(DWORD milliseconds)
 {
     Skip(milliseconds);
-    Sleep(milliseconds > kDrainMs ? 1 : 0);
+    Sleep(milliseconds > kShortWaitMs ? 1 : 0);
 }
 
 DWORD WINAPI HurriedWait(HANDLE object, DWORD timeout)
 {
-    if (timeout > kDrainMs)
+    if (timeout > kShortWaitMs)
         return WaitForSingleObject(object, timeout);
     const DWORD outcome = WaitForSingleObject(object, 0);
     if (outcome == WAIT_TIMEOUT)
