@@ -55,12 +55,11 @@ configure() {
 
 # build PRESET [TARGET...]: builds what is stale in build/PRESET. Programs and DLLs land in build/PRESET/bin.
 build() {
+  local options=(-C "$root/build/$1")
+  [ -t 2 ] || options+=(--quiet)
   configure "$1"
-  if [ -t 2 ]; then
-    ninja -C "$root/build/$1" "${@:2}" >&2
-  else
-    ninja --quiet -C "$root/build/$1" "${@:2}" >&2
-  fi
+  # Whatever runs beside the compiler has time-outs to keep.
+  nice ninja "${options[@]}" "${@:2}" >&2
 }
 
 # with_wine BITS COMMAND...: see scripts/with-wine.
