@@ -7,6 +7,12 @@ cd "$root"
 say "checking the formatting"
 sources "$@" | xargs -P "$(nproc)" -n 20 clang-format --dry-run --Werror || { say "run ./dev format"; exit 1; }
 
+# The DLL has no thread library: see src/driver/dll/CompilerRuntime.cpp.
+if grep -rnE 'std::(\w*mutex|j?thread|condition_variable|call_once)|thread_local' src --exclude=CompilerRuntime.cpp; then
+  say "the product takes its threads and locks from src/winapi"
+  exit 1
+fi
+
 # The analyser reads the product as it ships, at 32 bits, with the cross-compiler's own C++ library.
 mapfile -t files < <(sources "$@" | grep '^src/.*\.cpp$')
 [ ${#files[@]} -gt 0 ] || exit 0

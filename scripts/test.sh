@@ -1,9 +1,9 @@
 source "$(dirname "$0")/common.sh"
 
-widths=(64 32) targets=() selection=()
+only_bits='' targets=() selection=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --bits) check_bits "${2:-}"; widths=("$2") ;;
+    --bits) check_bits "${2:-}"; only_bits=$2 ;;
     --only) targets=("${2:?--only needs a folder of tests/}_tests"); selection=(-R "^$2/") ;;
     *) break ;;
   esac
@@ -25,19 +25,29 @@ run_tests() {
 
 need_toolchain
 
-# New prefixes are made while the compiler works.
-for bits in "${widths[@]}"; do
-  [ -f "$root/build/wine$bits/ready" ] || with_wine "$bits" true &
-done
-trap wait EXIT
-for bits in "${widths[@]}"; do
-  say "building for $bits bits"
-  build "win$bits" "${targets[@]}"
-done
-wait
+# prepare BITS: a new prefix is made while the compiler works.
+prepare() {
+  [ -f "$root/build/wine$1/ready" ] || with_wine "$1" true &
+  say "building for $1 bits"
+  build "win$1" "${targets[@]}"
+}
 
+trap wait EXIT
 failed=()
-for bits in "${widths[@]}"; do
-  run_tests "$bits" "$@" || failed+=("$bits")
-done
+if [ -n "$only_bits" ]; then
+  prepare "$only_bits"
+  wait
+  run_tests "$only_bits" "$@" || failed+=("$only_bits")
+else
+  # The 32-bit tests may be in for a slow run, so they start first, and report after the others.
+  report=$root/build/tests32.log
+  prepare 32
+  wait
+  run_tests 32 "$@" >"$report" 2>&1 &
+  tests32=$!
+  prepare 64
+  run_tests 64 "$@" || failed+=(64)
+  tail -n +1 -f --pid=$tests32 "$report"
+  wait $tests32 || failed+=(32)
+fi
 [ ${#failed[@]} = 0 ] || { say "tests failed at ${failed[*]} bits"; exit 1; }
