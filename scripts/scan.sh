@@ -14,7 +14,8 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
   --page    one side of a sheet, in scanning order (a built-in page of text and colour). A binary PPM, PGM or PBM is
             scanned raw in colour, grey or black and white, and a JPEG file as JPEG. Its size in pixels is the scan
             area at 300 dpi, from 64 x 64 to 2550 x 3300. All pages have one kind and size. The driver turns each
-            back side by 180 degrees.
+            back side by 180 degrees. A JPEG without a DNL marker is turned together with the lines that fill up its
+            last row of blocks.
   --fault   makes the device misbehave:
               cut           the page's body stops at half its length
               error-status  the page is answered with status 500
@@ -28,16 +29,71 @@ Exits with 1 if the scan fails, and with 2 at a bad option or an unreadable file
 TEXT
 }
 
-# The program checks every option but --bits.
-bits='' options=()
+# Windows ignores case, forbids some characters and takes nul.png for a device. So the program sees none of the user's
+# file names: it runs in a folder of its own, where the pages are named 0, 1, 2 and so on.
+stage=$(mktemp -d)
+trap 'wait; rm -rf "$stage"' EXIT
+
+add_page() {
+  [[ -f $1 && -r $1 ]] || refuse "cannot use '$1': it is no file that can be read"
+  cp -- "$1" "$stage/${#pages[@]}"
+  options+=(--page "${#pages[@]}")
+  pages+=("$1")
+}
+
+check_out() {
+  local folder
+  folder=$(dirname -- "$out")
+  [[ $out == *.png || $out == *.pnm ]] || refuse "--out cannot be '$out': it must end in .png or .pnm"
+  [ -d "$folder" ] || refuse "--out cannot be '$out': there is no such folder"
+  [[ ! -d $out && (-w $out || -w $folder) ]] || refuse "--out cannot be '$out': it cannot be written"
+}
+
+# The program's two outputs arrive as one stream. Progress is for a terminal alone, where it rewrites its line.
+show_messages() {
+  local line
+  while IFS= read -r line; do
+    [ ! -t 2 ] || printf '\r\033[K' >&2
+    if [[ $line =~ ^'scan: cannot use '([0-9]+)(.*) ]]; then
+      line="scan: cannot use '${pages[BASH_REMATCH[1]]}'${BASH_REMATCH[2]}"
+    fi
+    case $line in
+      'Page '*) [ ! -t 2 ] || printf %s "$line" >&2 ;;
+      'Scanning '*) echo "$line$notice" ;;
+      'Wrote '*) echo "${line#Wrote }" >>"$stage/written" ;;
+      *) echo "$line" >&2 ;;
+    esac
+  done
+}
+
+# Gives each page that ended well its real name.
+deliver() {
+  local file details name problem
+  [ -f "$stage/written" ] || return 0
+  while read -r file details; do
+    name=${out%.*}${file#scan}
+    if ! problem=$(cp -T -- "$stage/$file" "$name" 2>&1); then
+      say "cannot write '$name': ${problem##*: }"
+      exit 1
+    fi
+    echo "Wrote $name $details"
+  done <"$stage/written"
+}
+
+# The program checks the other options, and what is in the pages.
+bits='' out=scan.png pages=() options=()
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help) usage; exit ;;
-    --bits) check_bits "${2:-}"; bits=$2; shift 2 ;;
-    --*) options+=("${@:1:2}"); shift $(($# > 1 ? 2 : 1)) ;;
-    *) options+=("$1"); shift ;;
+    --bits | --page | --out) [ $# -gt 1 ] || refuse "$1 needs a value" ;;&
+    --bits) check_bits "$2"; bits=$2 ;;
+    --page) add_page "$2" ;;
+    --out) out=$2 ;;
+    *) options+=("${@:1:2}") ;;
   esac
+  shift $(($# > 1 ? 2 : 1))
 done
+check_out
 
 need_toolchain
 notice=''
@@ -51,7 +107,6 @@ fi
 
 # A new prefix is made while the compiler works.
 [ -f "$root/build/wine$bits/ready" ] || with_wine "$bits" true &
-trap wait EXIT
 if [ -f "$root/build/win$bits/bin/scan.exe" ]; then
   quietly build "win$bits" scan
 else
@@ -60,19 +115,8 @@ else
 fi
 wait
 
-# The program's two outputs arrive as one stream. Progress is for a terminal alone, where it rewrites its line.
-show_messages() {
-  local line
-  while IFS= read -r line; do
-    [ ! -t 2 ] || printf '\r\033[K' >&2
-    case $line in
-      'Page '*) [ ! -t 2 ] || printf %s "$line" >&2 ;;
-      'Scanning '*) echo "$line$notice" ;;
-      'Wrote '*) echo "$line" ;;
-      *) echo "$line" >&2 ;;
-    esac
-  done
-}
-
-with_wine "$bits" "$root/scripts/run-test" "$root/build/win$bits/bin/scan.exe" "${options[@]}" </dev/null |
-  show_messages
+status=0
+(cd "$stage" && with_wine "$bits" "$root/scripts/run-test" "$root/build/win$bits/bin/scan.exe" \
+  --out "scan.${out##*.}" "${options[@]}" </dev/null) | show_messages || status=$?
+deliver
+exit $status

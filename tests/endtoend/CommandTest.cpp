@@ -162,7 +162,6 @@ TEST_F(Command, RefusesBadOptionsAndFiles)
         {L"--via", "--via needs a value"},
         {L"--source glass", "choose from platen, feeder, duplex"},
         {L"--out scan.jpg", "must end in .png or .pnm"},
-        {L"--out nowhere/scan.png", "no such folder"},
         {L"--page missing.ppm", "cannot use missing.ppm"},
         {L"--page short.ppm", "cut short"},
         {L"--page narrow.pgm", "63 x 64"},

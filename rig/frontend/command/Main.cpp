@@ -1,5 +1,5 @@
-// The program behind `./dev scan`, whose script has the help text, deals with --bits, and knows each kind of line
-// written here by its first word.
+// The program behind `./dev scan`, whose script has the help text, deals with --bits and the host's file names,
+// and knows each kind of line written here by its first words.
 
 #include "rig/frontend/Files.h"
 #include "rig/frontend/Imaging.h"

@@ -81,9 +81,6 @@ void CheckOutput(Options& options)
     options.png = name.ends_with(".png");
     if (!options.png && !name.ends_with(".pnm"))
         throw CUsageError("--out cannot be '" + name + "': it must end in .png or .pnm");
-    std::error_code ignored;
-    if (options.out.has_parent_path() && !std::filesystem::is_directory(options.out.parent_path(), ignored))
-        throw CUsageError("--out cannot be '" + name + "': there is no such folder");
 }
 
 } // namespace
