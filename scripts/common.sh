@@ -54,13 +54,17 @@ configure() {
 }
 
 # build PRESET [TARGET...]: builds what is stale in build/PRESET. Programs and DLLs land in build/PRESET/bin.
-build() {
+build() (
   local options=(-C "$root/build/$1")
   [ -t 2 ] || options+=(--quiet)
+  # Two builds at once would write the same files.
+  mkdir -p "$root/build"
+  exec 7>"$root/build/$1.building"
+  flock 7
   configure "$1"
   # Whatever runs beside the compiler has time-outs to keep.
-  nice ninja "${options[@]}" "${@:2}" >&2
-}
+  nice ninja "${options[@]}" "${@:2}" >&2 7>&-
+)
 
 # with_wine BITS COMMAND...: see scripts/with-wine.
 with_wine() {
