@@ -1,0 +1,86 @@
+#include "tests/endtoend/EndToEnd.h"
+
+namespace {
+
+using namespace Rig;
+using namespace TestSupport;
+using namespace std::chrono_literals;
+using enum ScanSource;
+using enum PageFormat;
+using enum Framing;
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    ScanSource source;
+    PageFormat format;
+    Framing framing;
+    unsigned page; // that it strikes
+    const char* call;
+    DWORD error;
+};
+
+const FaultCase kCases[] = {
+    // The transfer breaks.
+    {"Cut", Fault::Cut, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"CutChunks", Fault::Cut, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"CutJpeg", Fault::Cut, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"CutBackSide", Fault::Cut, Duplex, Jpeg, Chunked, 2, "StartScan", TERR_UNKNOWN},
+    {"ErrorStatus", Fault::ErrorStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ErrorStatusJpeg", Fault::ErrorStatus, Feeder, Jpeg, FixedLength, 2, "ReadScanEx", TERR_UNKNOWN},
+    {"Garbled", Fault::Garbled, Platen, Raw, FixedLength, 1, "GetScannerCapabilities", TERR_NONE},
+    {"Unplug", Fault::Unplug, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"UnplugJpeg", Fault::Unplug, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // The device stops the page, and says why.
+    {"Jam", Fault::Jam, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_ADF_JAMMED},
+    {"JamBackSide", Fault::Jam, Duplex, Jpeg, Chunked, 2, "StartScan", TERR_ADF_JAMMED},
+    {"JamPlaten", Fault::Jam, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_CALIBRATION_FAILED},
+    {"Mispick", Fault::Mispick, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_ADF_PICK_FAILED},
+    {"PanelCancel", Fault::PanelCancel, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
+    {"PanelCancelJpeg", Fault::PanelCancel, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
+};
+
+class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
+protected:
+    Faults()
+        : CEndToEndTest(
+              {std::get<Link>(GetParam()),
+               {.framing = std::get<FaultCase>(GetParam()).framing, .preparingReads = 0, .abandonedJobTimeout = 2s}})
+    {}
+};
+
+std::string NameOf(const testing::TestParamInfo<Faults::ParamType>& test)
+{
+    return std::get<FaultCase>(test.param).name + testing::PrintToString(std::get<Link>(test.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(, Faults, testing::Combine(EachLink(), testing::ValuesIn(kCases)), NameOf);
+
+TEST_P(Faults, FailTheScanAndSpareTheNext)
+{
+    const FaultCase& expected = std::get<FaultCase>(GetParam());
+    const Page page = expected.format == PageFormat::Raw ? NoisePage(ColorMode::Color, 96, 160)
+                                                         : PatternJpeg(ColorMode::Color, 96, 160);
+    Load(expected.source, {page, page, page, page});
+    scanner.Inject(expected.fault, {.page = expected.page});
+
+    CFrontEnd frontEnd = OpenFrontEnd();
+    unsigned goodPages = 0;
+    try {
+        frontEnd.Scan(RequestFor(page, expected.source), {nullptr, [&](const Page&) { ++goodPages; }});
+        ADD_FAILURE() << "the scan was reported as good";
+    } catch (const CDriverFailure& failure) {
+        EXPECT_EQ(failure.call, expected.call);
+        EXPECT_EQ(failure.error, expected.error);
+    }
+    EXPECT_EQ(goodPages, expected.page - 1);
+    // The driver may learn only from its next request that the connection has broken, and then forgets the job.
+    if (expected.fault != Fault::Cut) {
+        EXPECT_NE(scanner.JobState(), "Processing");
+    }
+
+    scanner.LiftFault();
+    ExpectAGoodScan(frontEnd, expected.source);
+}
+
+} // namespace
