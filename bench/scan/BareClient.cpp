@@ -1,5 +1,7 @@
 #include "bench/scan/BareClient.h"
 
+#include "winapi/Thread.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -34,11 +36,12 @@ std::string LatestScanSettings(const Rig::CScanner& scanner)
 
 } // namespace
 
-CBareClient::CBareClient(const Rig::CScanner& scanner, Rig::Link link) : m_scanner(scanner)
+CBareClient::CBareClient(const Rig::CScanner& scanner, Rig::Link link, PipeReads pipeReads)
+    : m_scanner(scanner), m_overlapped(pipeReads == PipeReads::Overlapped)
 {
     if (link == Rig::Link::Usb)
-        m_pipe.reset(CreateFileW(scanner.PipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                 nullptr));
+        m_pipe.reset(CreateFileW(scanner.PipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 m_overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr));
     else
         m_socket.Connect(L"127.0.0.1", std::to_wstring(scanner.Port()));
     Require(m_pipe || m_socket.IsConnected(), "cannot reach the scanner");
@@ -76,21 +79,36 @@ std::string CBareClient::Ask(const std::string& method, const std::string& targe
     return header;
 }
 
-void CBareClient::Send(std::string_view bytes)
+// `issue` calls ReadFile or WriteFile with the given count and record. Returns the bytes moved.
+template <typename Issue>
+DWORD CBareClient::UsePipe(Issue issue)
 {
     DWORD count = 0;
-    Require(m_pipe ? WriteFile(m_pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr)
-                   : m_socket.Send(bytes),
-            "cannot send");
+    if (!m_overlapped)
+        return issue(&count, nullptr) ? count : 0;
+
+    const XVWinApi::UniqueHandle done = XVWinApi::MakeManualResetEvent();
+    OVERLAPPED record{};
+    record.hEvent = done.get();
+    if (!issue(&count, &record) && GetLastError() == ERROR_IO_PENDING)
+        GetOverlappedResult(m_pipe.get(), &record, &count, TRUE);
+    return count;
+}
+
+void CBareClient::Send(std::string_view bytes)
+{
+    const auto write = [&](DWORD* count, OVERLAPPED* record) {
+        return WriteFile(m_pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), count, record);
+    };
+    Require(m_pipe ? UsePipe(write) == bytes.size() : m_socket.Send(bytes), "cannot send");
 }
 
 std::size_t CBareClient::Receive(std::span<char> buffer)
 {
-    DWORD count = 0;
-    if (m_pipe)
-        ReadFile(m_pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr);
-    else
-        count = static_cast<DWORD>(m_socket.Receive(buffer, kSilenceLimitMs).count);
+    const auto read = [&](DWORD* count, OVERLAPPED* record) {
+        return ReadFile(m_pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), count, record);
+    };
+    const std::size_t count = m_pipe ? UsePipe(read) : m_socket.Receive(buffer, kSilenceLimitMs).count;
     if (count == 0)
         throw std::runtime_error("the bare loop has lost the scanner");
     return count;

@@ -122,7 +122,8 @@ Figures Measure(Rig::CWorkstation& workstation, const Case& scanCase, const Rig:
     const ScanTimes best = std::ranges::min(scans, {}, &ScanTimes::transfer);
     if (isJpeg)
         return {best, bareLoop + decoder, {"end-of-page requests", best.endOfPage}, megabytes};
-    return {best, bareLoop, {"read-ahead ring", bareRing - bareLoop}, megabytes};
+    const char* const ring = scanCase.link == Link::Usb ? "read-ahead ring and the event per read" : "read-ahead ring";
+    return {best, bareLoop, {ring, bareRing - bareLoop}, megabytes};
 }
 
 // Prints one line of the table; returns whether the targets are met.

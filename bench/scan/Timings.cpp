@@ -80,14 +80,14 @@ ScanTimes TimeScan(Rig::CFrontEnd& frontEnd, Rig::CScanner& scanner, const Rig::
 
 Milliseconds TimeBareLoop(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead)
 {
-    CBareClient client(scanner, link);
+    CBareClient client(scanner, link, PipeReads::Blocking);
     client.RequestPage();
     return TimeReading(client, page, linesPerRead);
 }
 
 Milliseconds TimeBareRing(const Rig::CScanner& scanner, Rig::Link link, const Rig::Page& page, unsigned linesPerRead)
 {
-    CBareClient client(scanner, link);
+    CBareClient client(scanner, link, PipeReads::Overlapped);
     CBareRing ring(client, page.data->size());
     return TimeReading(ring, page, linesPerRead);
 }
