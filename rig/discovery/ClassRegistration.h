@@ -1,8 +1,6 @@
 #pragma once
 
-#include "winapi/Com.h"
-
-#include <functional>
+#include "rig/com/ClassFactory.h"
 
 namespace Rig {
 
@@ -10,9 +8,7 @@ namespace Rig {
 // which answers null to fail.
 class CClassRegistration {
 public:
-    using Creator = std::function<XVWinApi::ComPtr<IUnknown>()>;
-
-    CClassRegistration(const CLSID& classId, Creator create);
+    CClassRegistration(const CLSID& classId, CClassFactory::Creator create);
     ~CClassRegistration();
     CClassRegistration(const CClassRegistration&) = delete;
     CClassRegistration& operator=(const CClassRegistration&) = delete;

@@ -14,12 +14,6 @@ CHRESULT2 TraceLockCall(CLog2* log, const wchar_t* name)
     return {log, name, 0, nullptr, kScannerLock};
 }
 
-HRESULT LastErrorResult()
-{
-    const DWORD error = ::GetLastError();
-    return HRESULT_FROM_WIN32(error);
-}
-
 } // namespace
 
 CScannerLock2::CScannerLock2(const CLog2* parentLog, const std::wstring& deviceName)
@@ -30,7 +24,7 @@ CScannerLock2::CScannerLock2(const CLog2* parentLog, const std::wstring& deviceN
     m_wstrName.insert(0, L"Global\\");
     call.TraceAt(kGeneral | kScannerLock, L"Lock Semaphore name is %s", m_wstrName);
     m_hSemaphore = CreateSharedSemaphore(m_wstrName);
-    call = LastErrorResult();
+    call = HRESULT_FROM_WIN32(::GetLastError());
 }
 
 CScannerLock2::~CScannerLock2()
@@ -108,7 +102,7 @@ DWORD CScannerLock2::Unlock()
     m_dwOwnerPid = m_dwOwnerTid = 0;
     if (::ReleaseSemaphore(m_hSemaphore.get(), 1, nullptr))
         return 1;
-    call = LastErrorResult();
+    call = HRESULT_FROM_WIN32(::GetLastError());
     return 0;
 }
 

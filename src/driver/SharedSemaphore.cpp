@@ -1,14 +1,10 @@
 #include "driver/SharedSemaphore.h"
 
-#include "utils/KernelObjectUtils.h"
+#include "utils/GlobalAttributes.h"
 
 XVWinApi::UniqueHandle CreateSharedSemaphore(const std::wstring& name)
 {
-    SECURITY_ATTRIBUTES shared{};
-    XVWinApi::UniqueLocal<> descriptor; // stays null, for the default security, when it cannot be built
-    if (SUCCEEDED(XVUtils::CKernelObjectUtils::CreateGlobalSecurityAttributes(&shared)))
-        descriptor.reset(shared.lpSecurityDescriptor);
-
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), TRUE};
-    return XVWinApi::UniqueHandle(::CreateSemaphoreW(&attributes, 1, 1, name.c_str()));
+    XVUtils::CGlobalAttributes attributes;
+    attributes.Create(); // should this fail, the default security still serves this user
+    return XVWinApi::UniqueHandle(::CreateSemaphoreW(attributes.Get(), 1, 1, name.c_str()));
 }

@@ -41,13 +41,6 @@ void ReadRegistry(HKEY key, TraceSettings& settings)
     settings.keepFileOpen = legacyMode == 0;
 }
 
-// Empty when the file cannot be read.
-std::string ReadTextFile(const std::wstring& path)
-{
-    std::string bytes;
-    return SUCCEEDED(XVUtils::ReadWholeFile(path, bytes)) ? bytes : std::string();
-}
-
 // Takes a text apart from its front.
 class CWordReader {
 public:
@@ -105,7 +98,7 @@ void TraceSettings::Read(const std::wstring& traceName)
     }
 
     const std::wstring host = GetModulePath(nullptr);
-    Parse(ReadTextFile(host.substr(0, host.rfind(L'\\') + 1) + Format(L"%s.config", traceName)));
+    Parse(XVUtils::ReadWholeFileOrEmpty(host.substr(0, host.rfind(L'\\') + 1) + Format(L"%s.config", traceName)));
 }
 
 void TraceSettings::Parse(std::string_view configuration)

@@ -6,8 +6,6 @@ namespace XVIOStack {
 
 inline constexpr int kStatusContinue = 100;
 inline constexpr int kStatusOk = 200;
-inline constexpr int kStatusCreated = 201;
-inline constexpr int kStatusAccepted = 202;
 inline constexpr int kStatusNoContent = 204;
 inline constexpr int kStatusMultipleChoices = 300;
 inline constexpr int kStatusMovedPermanently = 301;
@@ -16,7 +14,6 @@ inline constexpr int kStatusTemporaryRedirect = 307;
 inline constexpr int kStatusBadRequest = 400;
 inline constexpr int kStatusUnauthorized = 401;
 inline constexpr int kStatusForbidden = 403;
-inline constexpr int kStatusNotFound = 404;
 inline constexpr int kStatusConflict = 409;
 inline constexpr int kStatusInternalServerError = 500;
 inline constexpr int kStatusServiceUnavailable = 503;

@@ -4,6 +4,7 @@
 
 namespace XVIOStack {
 
+// Has no state, so any thread may call.
 class CIOFactory {
 public:
     // The connection that suits the device's connection type, bound to the device, with one reference for the caller;

@@ -3,6 +3,7 @@
 #include "iostack/ByteArray.h"
 #include "iostack/NavigateRecords.h"
 #include "logging/Log.h"
+#include "utils/ServerClass.h"
 #include "utils/StringUtils.h"
 #include "utils/SxSConfig.h"
 #include "winapi/KernelApi.h"
@@ -24,18 +25,8 @@ using XVWinApi::UniqueBstr;
 namespace {
 
 constexpr DWORD kNetworkTimeout = 30000;
-constexpr const wchar_t* kPlainPort = L"8080";
-constexpr const wchar_t* kSecurePort = L"443";
-
-HRESULT GetCommunicatorClass(CLSID& classId)
-{
-    const std::wstring& name = XVUtils::CSxSConfig::GetCommunicationObj();
-    if (name.empty()) {
-        classId = CLSID_NetworkCommunicator;
-        return S_OK;
-    }
-    return name.front() == L'{' ? CLSIDFromString(name.c_str(), &classId) : CLSIDFromProgID(name.c_str(), &classId);
-}
+constexpr wchar_t kPlainPort[] = L"8080";
+constexpr wchar_t kSecurePort[] = L"443";
 
 // The zeroed record of one transfer, with spare bytes behind it.
 class CTransferBlock {
@@ -194,7 +185,8 @@ bool CIONetworkProxyCom::StartSocketServer()
 HRESULT CIONetworkProxyCom::CreateCommunicator()
 {
     CLSID classId{};
-    XV_FAIL_IF_FAILED(GetCommunicatorClass(classId), L"IONetworkProxyCom - Unknown communicator class, HR = 0x%08X",
+    const std::wstring& className = XVUtils::CSxSConfig::GetCommunicationObj();
+    XV_FAIL_IF_FAILED(XVUtils::FindServerClass(className, CLSID_NetworkCommunicator, classId), L"IONetworkProxyCom - Unknown communicator class, HR = 0x%08X",
                       xvResult);
 
     XVWinApi::ComPtr<IUnknown> object;

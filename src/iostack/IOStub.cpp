@@ -72,13 +72,6 @@ bool LiesBelow(const std::wstring& folder, const std::wstring& path)
     return !top.empty() && FullPath(path).starts_with(top);
 }
 
-// Empty when the file is missing or empty.
-std::string ReadResponseFile(const std::wstring& path)
-{
-    std::string bytes;
-    return SUCCEEDED(XVUtils::ReadWholeFile(path, bytes)) ? bytes : std::string();
-}
-
 std::string GenerateHeader(size_t contentLength)
 {
     return "HTTP/1.1 200 OK\r\nCache-Control: must-revalidate, max-age=0\r\nPragma: no-cache\r\n"
@@ -298,7 +291,7 @@ bool CIOStub::LoadResponse()
     m_ulResponseSize = m_ulResponseSent = 0;
     const std::wstring path = ChooseResponseFile();
     XV_LOG_DEBUG(L"Attempting to open file : %s", path);
-    m_response = ReadResponseFile(path);
+    m_response = XVUtils::ReadWholeFileOrEmpty(path);
     if (m_response.empty()) {
         XV_LOG_ERROR(L"Error loading file, GetLastError() = 0x%x", GetLastError());
         return false;

@@ -28,4 +28,10 @@ HRESULT ReadWholeFile(const std::wstring& path, std::string& bytes)
     return S_OK;
 }
 
+std::string ReadWholeFileOrEmpty(const std::wstring& path)
+{
+    std::string bytes;
+    return SUCCEEDED(ReadWholeFile(path, bytes)) ? bytes : std::string();
+}
+
 } // namespace XVUtils

@@ -1,5 +1,6 @@
 #include "rig/com/server/ComServer.h"
 
+#include "rig/com/ClassFactory.h"
 #include "winapi/Module.h"
 
 #include <olectl.h>
@@ -7,21 +8,6 @@
 namespace {
 
 using Rig::kServerClass;
-
-class CClassFactory : public XVWinApi::TComObject<IClassFactory> {
-public:
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override
-    {
-        *object = nullptr;
-        try {
-            return outer ? CLASS_E_NOAGGREGATION : kServerClass.create()->QueryInterface(iid, object);
-        } catch (const std::exception&) {
-            return E_FAIL;
-        }
-    }
-
-    STDMETHODIMP LockServer(BOOL /*lock*/) override { return S_OK; }
-};
 
 bool SetClassValue(const std::wstring& key, const wchar_t* name, const std::wstring& value)
 {
@@ -36,7 +22,7 @@ STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** object)
     *object = nullptr;
     if (classId != kServerClass.classId)
         return CLASS_E_CLASSNOTAVAILABLE;
-    return XVWinApi::MakeComObject<CClassFactory>()->QueryInterface(iid, object);
+    return XVWinApi::MakeComObject<Rig::CClassFactory>(kServerClass.create)->QueryInterface(iid, object);
 }
 
 // Nothing is gained by unloading a part of the rig.

@@ -1,6 +1,7 @@
 #include "devicemanager/discovery/DiscoveryLib.h"
 #include "devicemanager/discovery/DiscoveryServerProxyCom.h"
 #include "logging/Log.h"
+#include "utils/ServerClass.h"
 #include "utils/SxSConfig.h"
 
 #include <map>
@@ -29,21 +30,11 @@ bool IsStarted()
     return g_DiscoveryLibProxyInitCount != 0;
 }
 
-HRESULT GetConfiguredClassId(CLSID& classId)
-{
-    const std::wstring& name = XVUtils::CSxSConfig::GetDiscoveryObj();
-    if (name.empty()) {
-        classId = CLSID_DiscoveryObj;
-        return S_OK;
-    }
-    return name.front() == L'{' ? ::CLSIDFromString(name.c_str(), &classId) : ::CLSIDFromProgID(name.c_str(), &classId);
-}
-
 HRESULT CreateDiscoveryObj(ComPtr<IDiscoveryObj>& object)
 {
     CLSID classId{};
     ComPtr<IUnknown> unknown;
-    XV_RETURN_IF_FAILED(GetConfiguredClassId(classId));
+    XV_RETURN_IF_FAILED(XVUtils::FindServerClass(XVUtils::CSxSConfig::GetDiscoveryObj(), CLSID_DiscoveryObj, classId));
     XV_RETURN_IF_FAILED(
         XVWinApi::g_pComApi->CoCreateInstance(classId, nullptr, CLSCTX_ALL, __uuidof(IUnknown), unknown.put_void()));
     XV_RETURN_IF_FAILED(::OleRun(unknown.get()));

@@ -18,7 +18,7 @@ bool StartsWithSeparator(std::wstring_view path)
 template <class Predicate>
 bool AllSegments(std::wstring_view path, Predicate isGood)
 {
-    for (size_t end = path.find_first_of(kSeparators); end != path.npos; end = path.find_first_of(kSeparators)) {
+    for (size_t end = path.find_first_of(kSeparators); end != std::wstring_view::npos; end = path.find_first_of(kSeparators)) {
         if (!isGood(path.substr(0, end)))
             return false;
         path.remove_prefix(end + 1);
@@ -29,7 +29,7 @@ bool AllSegments(std::wstring_view path, Predicate isGood)
 // Windows drops the dots and blanks at the end of a name, which makes ".. " as good as "..".
 bool IsDotSegment(std::wstring_view segment)
 {
-    return !segment.empty() && segment.find_first_not_of(L". ") == segment.npos;
+    return !segment.empty() && segment.find_first_not_of(L". ") == std::wstring_view::npos;
 }
 
 // These open a device from any folder and with any extension.
@@ -45,7 +45,7 @@ bool IsDosDeviceName(std::wstring_view segment)
 bool IsPlainFileName(std::wstring_view segment)
 {
     return !segment.empty() && !segment.ends_with(L'.') && !segment.ends_with(L' ') &&
-           segment.find_first_of(L"<>:\"|?*#") == segment.npos &&
+           segment.find_first_of(L"<>:\"|?*#") == std::wstring_view::npos &&
            std::ranges::none_of(segment, [](wchar_t c) { return c < L' '; }) && !IsDosDeviceName(segment);
 }
 
@@ -54,7 +54,7 @@ bool IsPlainFileName(std::wstring_view segment)
 bool IsSafeDeviceId(std::wstring_view id)
 {
     const bool hasDrive = id.find(L':') == 1;
-    return !id.empty() && !hasDrive && !StartsWithSeparator(id) && id.find(L'\0') == id.npos &&
+    return !id.empty() && !hasDrive && !StartsWithSeparator(id) && id.find(L'\0') == std::wstring_view::npos &&
            AllSegments(id, [](std::wstring_view segment) { return !IsDotSegment(segment); });
 }
 

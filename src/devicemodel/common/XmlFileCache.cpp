@@ -9,6 +9,7 @@
 #include "iostack/IStubOptions.h"
 #include "logging/Log.h"
 #include "utils/FileUtils.h"
+#include "utils/GlobalAttributes.h"
 #include "utils/KernelObjectUtils.h"
 #include "utils/PathUtils.h"
 #include "utils/SystemTimeWrapper.h"
@@ -21,6 +22,7 @@ XV_LOG_SOURCE_FILE(KosmCommon);
 namespace XVDeviceModel {
 
 using XVUtils::CFileUtils;
+using XVUtils::CGlobalAttributes;
 using XVUtils::CPathUtils;
 using XVUtils::IProgress;
 using XVWinApi::g_pKernelApi;
@@ -31,23 +33,6 @@ constexpr wchar_t kCannedFilesFolder[] = L"TestData\\DeviceModel\\CannedXmlFiles
 constexpr wchar_t kCannedModelFolder[] = L"KW5172";
 constexpr wchar_t kCacheFolder[] = L"XmlFileCache";
 constexpr size_t kMaxMutexNameLength = 259;
-
-// The attributes that let the processes of every user share an object.
-class CGlobalAttributes {
-public:
-    HRESULT Create()
-    {
-        XV_RETURN_IF_FAILED(XVUtils::CKernelObjectUtils::CreateGlobalSecurityAttributes(&m_attributes));
-        m_descriptor.reset(m_attributes.lpSecurityDescriptor);
-        return S_OK;
-    }
-
-    SECURITY_ATTRIBUTES* Get() { return &m_attributes; }
-
-private:
-    SECURITY_ATTRIBUTES m_attributes{};
-    XVWinApi::UniqueLocal<> m_descriptor;
-};
 
 // CR LF reads as LF. Not so in a text of wider units, where these two bytes may be part of other characters.
 void FoldLineEnds(std::string& text)
