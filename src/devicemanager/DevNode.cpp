@@ -33,7 +33,7 @@ constexpr ci_wstring_view kDevicePathPrefix = L"\\\\?\\";
 void DestroySet(HDEVINFO set)
 {
     if (!g_pSetupApi->DestroyDeviceInfoList(set))
-        XV_LOG_ERROR(L"DestroyDeviceInfoList failed with err = %d", GetLastError());
+        XV_LOG_ERROR(L"DestroyDeviceInfoList failed with err = %d", ::GetLastError());
 }
 
 std::optional<CTextBuffer> ReadTextProperty(DEVINST node, ULONG property, ULONG expectedType)
@@ -56,7 +56,7 @@ bool ReadInterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& deviceInterface, 
 
     DWORD size = 0;
     if (!g_pSetupApi->GetDeviceInterfaceDetail(set, &deviceInterface, nullptr, 0, &size, nullptr) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return false;
     if (size == 0)
         return false;

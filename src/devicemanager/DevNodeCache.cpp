@@ -22,7 +22,7 @@ namespace {
 void DestroySet(HDEVINFO set)
 {
     if (!g_pSetupApi->DestroyDeviceInfoList(set))
-        XV_LOG_ERROR(L"DestroyDeviceInfoList failed with err = %d", GetLastError());
+        XV_LOG_ERROR(L"DestroyDeviceInfoList failed with err = %d", ::GetLastError());
 }
 
 ci_wstring ReadPrefix(DEVINST node)

@@ -19,28 +19,28 @@ namespace {
 void DestroySet(HDEVINFO set)
 {
     if (!g_pSetupApi->DestroyDeviceInfoList(set))
-        XV_LOG_ERROR(L"DestroyDeviceInfoList failed, err=%d", GetLastError());
+        XV_LOG_ERROR(L"DestroyDeviceInfoList failed, err=%d", ::GetLastError());
 }
 
 using DeviceSet = XVWinApi::TUniqueResource<HDEVINFO, DestroySet>;
 
 HRESULT MapLastError()
 {
-    return CDevNodeManager::MapWin32Error(GetLastError());
+    return CDevNodeManager::MapWin32Error(::GetLastError());
 }
 
 HRESULT AppendNodes(const GUID* setupClass, const wchar_t* enumerator, DWORD flags, DevNodeList& nodes,
                     IProgress& progress)
 {
     const DeviceSet set(g_pSetupApi->GetClassDevs(setupClass, enumerator, nullptr, flags));
-    XV_FAIL_IF(!set, MapLastError(), L"GetClassDevs failed, err=%d", GetLastError());
+    XV_FAIL_IF(!set, MapLastError(), L"GetClassDevs failed, err=%d", ::GetLastError());
 
     auto record = SizedRecord<SP_DEVINFO_DATA>();
     for (DWORD index = 0; g_pSetupApi->EnumDeviceInfo(set.get(), index, &record); ++index) {
         XV_RETURN_IF(!progress.Refresh(), Error_Cancelled);
         nodes.emplace_back(record.DevInst);
     }
-    return GetLastError() == ERROR_NO_MORE_ITEMS ? S_OK : MapLastError();
+    return ::GetLastError() == ERROR_NO_MORE_ITEMS ? S_OK : MapLastError();
 }
 
 DevNodeList FollowingSiblings(CDevNode node)
@@ -68,11 +68,11 @@ HRESULT CallRemover(HDEVINFO set, SP_DEVINFO_DATA& record)
 {
     SP_REMOVEDEVICE_PARAMS removal = {{sizeof(SP_CLASSINSTALL_HEADER), DIF_REMOVE}, DI_REMOVEDEVICE_GLOBAL, 0};
     if (!g_pSetupApi->SetClassInstallParams(set, &record, &removal.ClassInstallHeader, sizeof(removal)))
-        XV_LOG_ERROR(L"SetClassInstallParams failed, err=%d", GetLastError());
+        XV_LOG_ERROR(L"SetClassInstallParams failed, err=%d", ::GetLastError());
 
     if (!g_pSetupApi->CallClassInstaller(DIF_REMOVE, set, &record)) {
-        XV_LOG_ERROR(L"CallClassInstaller(DIF_REMOVE) failed, err=%d", GetLastError());
-        return GetLastError() == ERROR_NO_SUCH_DEVINST ? S_OK : MapLastError();
+        XV_LOG_ERROR(L"CallClassInstaller(DIF_REMOVE) failed, err=%d", ::GetLastError());
+        return ::GetLastError() == ERROR_NO_SUCH_DEVINST ? S_OK : MapLastError();
     }
 
     auto outcome = SizedRecord<SP_DEVINSTALL_PARAMS_W>();
@@ -211,11 +211,11 @@ HRESULT CDevNodeManager::RemoveDevNode(CDevNode node)
     GUID setupClass = {};
     const DeviceSet set(
         g_pSetupApi->CreateDeviceInfoList(node.GetClassGUID(setupClass) ? &setupClass : nullptr, nullptr));
-    XV_FAIL_IF(!set, MapLastError(), L"CreateDeviceInfoList failed, err=%d", GetLastError());
+    XV_FAIL_IF(!set, MapLastError(), L"CreateDeviceInfoList failed, err=%d", ::GetLastError());
 
     auto record = SizedRecord<SP_DEVINFO_DATA>();
     XV_FAIL_IF(!g_pSetupApi->OpenDeviceInfo(set.get(), id.c_str(), nullptr, 0, &record), MapLastError(),
-               L"OpenDeviceInfo(%s) failed, err=%d", id, GetLastError());
+               L"OpenDeviceInfo(%s) failed, err=%d", id, ::GetLastError());
     XV_RETURN(CallRemover(set.get(), record));
 }
 

@@ -76,7 +76,7 @@ HRESULT CPortData::OpenTransceiveInterface(const ci_wstring& modelName)
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
     HANDLE handle = nullptr;
     XV_FAIL_IF(!g_pSpoolerApi->OpenPrinter(m_openName.data(), &handle, &defaults), E_DM_FAIL,
-               L"OpenPrinter for '%s' failed with err = %d", m_openName, GetLastError());
+               L"OpenPrinter for '%s' failed with err = %d", m_openName, ::GetLastError());
     m_transceiveHandle = handle;
     return S_OK;
 }
@@ -89,7 +89,7 @@ HANDLE CPortData::GetTransceiveHandle() const
 void CPortData::ClosePrinter()
 {
     if (m_transceiveHandle && !g_pSpoolerApi->ClosePrinter(std::exchange(m_transceiveHandle, nullptr)))
-        XV_LOG_ERROR(L"ClosePrinter for '%s' failed with err = %d", m_openName, GetLastError());
+        XV_LOG_ERROR(L"ClosePrinter for '%s' failed with err = %d", m_openName, ::GetLastError());
 }
 
 BYTE* CPortData::GetData()

@@ -40,7 +40,7 @@ wchar_t* SpoolerName(const ci_wstring& name)
 void CloseQueue(HANDLE queue)
 {
     if (!g_pSpoolerApi->ClosePrinter(queue))
-        XV_LOG_ERROR(L"ClosePrinter failed with err = %d", GetLastError());
+        XV_LOG_ERROR(L"ClosePrinter failed with err = %d", ::GetLastError());
 }
 
 using Queue = XVWinApi::TUniqueResource<HANDLE, CloseQueue>;
@@ -93,7 +93,7 @@ HRESULT DeleteDriver(const ci_wstring& name)
         if (g_pSpoolerApi->DeletePrinterDriverEx(nullptr, nullptr, SpoolerName(name), DPD_DELETE_UNUSED_FILES, 0))
             return S_OK;
 
-        const DWORD error = GetLastError();
+        const DWORD error = ::GetLastError();
         XV_RETURN_IF(AsksForRestart(error), E_DM_REBOOTREQUIRED);
         XV_FAIL_IF(error != ERROR_PRINTER_DRIVER_IN_USE, E_DM_FAIL, L"DeletePrinterDriverEx(%s) failed with err = %d",
                    name, error);
@@ -247,7 +247,7 @@ HRESULT CPrintUtil::DeleteAllPrintJobs(const ci_wstring& printerName)
         if (g_pSpoolerApi->SetPrinter(queue.get(), 0, nullptr, PRINTER_CONTROL_PURGE))
             result = S_OK;
         else
-            XV_LOG_ERROR(L"SetPrinter failed with err = %d", GetLastError());
+            XV_LOG_ERROR(L"SetPrinter failed with err = %d", ::GetLastError());
         jobs = WaitForJobsToGo(queue.get());
     }
     XV_RETURN(result);
@@ -260,7 +260,7 @@ HRESULT CPrintUtil::UninstallMonitor(const ci_wstring& monitorName)
     XV_RETURN_IF(g_pSpoolerApi->DeleteMonitor(nullptr, nullptr, SpoolerName(monitorName)), S_OK);
 
     // A monitor that is gone needs no removing, and one that another driver uses has to stay.
-    const DWORD error = GetLastError();
+    const DWORD error = ::GetLastError();
     XV_RETURN_IF(error == ERROR_UNKNOWN_PRINT_MONITOR || error == ERROR_PRINT_MONITOR_IN_USE, S_OK);
     XV_RETURN_IF(AsksForRestart(error), E_DM_REBOOTREQUIRED);
     XV_FAIL(E_DM_FAIL, L"Failed to delete monitor %s with err = %d", monitorName, error);

@@ -17,8 +17,8 @@ namespace XVIOStack {
 // Replaces what the VARIANT holds by a copy of the bytes. Throws std::bad_alloc.
 inline void SetByteArray(VARIANT& variant, std::span<const BYTE> bytes)
 {
-    VariantClear(&variant);
-    variant.parray = SafeArrayCreateVector(VT_I1, 0, static_cast<ULONG>(bytes.size()));
+    ::VariantClear(&variant);
+    variant.parray = ::SafeArrayCreateVector(VT_I1, 0, static_cast<ULONG>(bytes.size()));
     if (!variant.parray)
         throw std::bad_alloc();
     variant.vt = VT_ARRAY | VT_I1;

@@ -15,7 +15,7 @@ namespace XVIOStack {
 
 namespace {
 
-constexpr DWORD kBusyChannelPause = 200;
+constexpr DWORD kBusyChannelPauseMs = 200;
 
 HRESULT MapOpenFailure(HRESULT connectionResult)
 {
@@ -68,7 +68,7 @@ HRESULT CHTTPClient::OpenSession(XVUtils::IProgress* progress, DWORD timeoutMs)
         XV_LOG_ERROR(L"%s m_pIDeviceConnection->Open returned 0x%08X", XV_FUNCTION_NAME, hr);
         XV_RETURN_IF(hr != IOError_ChannelBusy || timeoutMs == 0, MapOpenFailure(hr));
 
-        XVWinApi::g_pKernelApi->Sleep(kBusyChannelPause);
+        XVWinApi::g_pKernelApi->Sleep(kBusyChannelPauseMs);
         XV_RETURN_IF(progress && !progress->Refresh(), Error_Cancelled);
     } while (!deadline.IsExpired());
     XV_RETURN(Error_ChannelBusy);

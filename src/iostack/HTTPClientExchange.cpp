@@ -22,7 +22,7 @@ using XVUtils::IProgress;
 namespace {
 
 constexpr unsigned kExchangeSteps = 6;
-constexpr DWORD kDrainTimeout = 100;
+constexpr DWORD kDrainTimeoutMs = 100;
 constexpr DWORD kDrainBufferSize = 4096;
 constexpr unsigned kMaxRedirects = 5;
 
@@ -173,7 +173,7 @@ HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
 void CHTTPClient::EmptyDeviceRespone()
 {
     XV_LOG_FUNCTION();
-    const auto shortTimeout = UseReadTimeout(*m_pIDeviceConnection, kDrainTimeout);
+    const auto shortTimeout = UseReadTimeout(*m_pIDeviceConnection, kDrainTimeoutMs);
     std::array<BYTE, kDrainBufferSize> stale{};
     DWORD count = 0;
     while (m_pIDeviceConnection->Read(stale.data(), kDrainBufferSize, &count, nullptr) == S_OK && count > 0)

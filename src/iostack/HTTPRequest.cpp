@@ -67,8 +67,8 @@ std::string EncodeRequest(const std::wstring& request)
 {
     std::string bytes(request.size(), '\0');
     const int size = static_cast<int>(request.size());
-    bytes.resize(WideCharToMultiByte(XVWinApi::kCodePageWestern, WC_NO_BEST_FIT_CHARS, request.data(), size,
-                                     bytes.data(), size, nullptr, nullptr));
+    bytes.resize(::WideCharToMultiByte(XVWinApi::kCodePageWestern, WC_NO_BEST_FIT_CHARS, request.data(), size,
+                                       bytes.data(), size, nullptr, nullptr));
     return bytes;
 }
 

@@ -11,7 +11,7 @@ namespace XVIOStack {
 
 namespace {
 
-constexpr const wchar_t* kContentLength = L"Content-Length";
+constexpr wchar_t kContentLength[] = L"Content-Length";
 constexpr size_t kStatusDigits = 3;
 constexpr size_t kLongestNameOrValue = 1023;
 

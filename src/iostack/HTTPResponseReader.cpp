@@ -18,7 +18,7 @@ using XVUtils::IProgress;
 namespace {
 
 // So much silence ends a body that has neither a length nor chunks.
-constexpr DWORD kEndOfBodySilence = 500;
+constexpr DWORD kEndOfBodySilenceMs = 500;
 constexpr unsigned kResponseSteps = 4;
 constexpr DWORD kChunkLogLevel = 0x11;
 
@@ -174,7 +174,7 @@ HRESULT CHTTPResponseReader::ReadContentToEnd(IProgress& progress)
     XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
     XV_RETURN_IF_FAILED(StoreUnread(allUnread));
 
-    const auto shortTimeout = UseReadTimeout(m_connection, kEndOfBodySilence);
+    const auto shortTimeout = UseReadTimeout(m_connection, kEndOfBodySilenceMs);
     HRESULT hr = S_OK;
     for (DWORD bytesRead = 0; hr == S_OK;)
         hr = ReadContentNumBytes(kBufferSize, progress, bytesRead);

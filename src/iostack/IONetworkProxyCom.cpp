@@ -24,7 +24,7 @@ using XVWinApi::UniqueBstr;
 
 namespace {
 
-constexpr DWORD kNetworkTimeout = 30000;
+constexpr DWORD kNetworkTimeoutMs = 30000;
 constexpr wchar_t kPlainPort[] = L"8080";
 constexpr wchar_t kSecurePort[] = L"443";
 
@@ -38,7 +38,7 @@ public:
     }
     CTransferBlock(const CTransferBlock&) = delete;
     CTransferBlock& operator=(const CTransferBlock&) = delete;
-    ~CTransferBlock() { VariantClear(&Get().data); }
+    ~CTransferBlock() { ::VariantClear(&Get().data); }
 
     IO_TRANSFER_INFO& Get() { return m_records.front(); }
 
@@ -58,7 +58,7 @@ CIONetworkProxyCom* CreateIONetworkProxyCom(bool secure)
 }
 
 CIONetworkProxyCom::CIONetworkProxyCom(bool secure)
-    : CIOCommon(kNetworkTimeout, kNetworkTimeout, kNetworkTimeout), m_secure(secure), m_addressFamily(AF_INET)
+    : CIOCommon(kNetworkTimeoutMs, kNetworkTimeoutMs, kNetworkTimeoutMs), m_secure(secure), m_addressFamily(AF_INET)
 {
     XV_LOG_FUNCTION();
 }
@@ -186,14 +186,14 @@ HRESULT CIONetworkProxyCom::CreateCommunicator()
 {
     CLSID classId{};
     const std::wstring& className = XVUtils::CSxSConfig::GetCommunicationObj();
-    XV_FAIL_IF_FAILED(XVUtils::FindServerClass(className, CLSID_NetworkCommunicator, classId), L"IONetworkProxyCom - Unknown communicator class, HR = 0x%08X",
-                      xvResult);
+    XV_FAIL_IF_FAILED(XVUtils::FindServerClass(className, CLSID_NetworkCommunicator, classId),
+                      L"IONetworkProxyCom - Unknown communicator class, HR = 0x%08X", xvResult);
 
     XVWinApi::ComPtr<IUnknown> object;
     XVWinApi::ComPtr<ICommunicator> communicator;
-    HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_ALL, __uuidof(IUnknown), object.put_void());
+    HRESULT hr = ::CoCreateInstance(classId, nullptr, CLSCTX_ALL, __uuidof(IUnknown), object.put_void());
     if (SUCCEEDED(hr))
-        hr = OleRun(object.get());
+        hr = ::OleRun(object.get());
     if (SUCCEEDED(hr))
         hr = object->QueryInterface(__uuidof(ICommunicator), communicator.put_void());
     XV_FAIL_IF_FAILED(hr, L"IONetworkProxyCom - Failed to create the communicator, HR = 0x%08X", hr);
@@ -211,7 +211,7 @@ bool CIONetworkProxyCom::InitializeSocketServer()
     if (m_manualResetEvent)
         m_autoResetEvent.reset(XVWinApi::g_pKernelApi->CreateEvent(&inheritable, FALSE, FALSE, nullptr));
     if (!m_manualResetEvent || !m_autoResetEvent) {
-        XV_LOG_WARNING(L"Failed to create event. Error: %d", GetLastError());
+        XV_LOG_WARNING(L"Failed to create event. Error: %d", ::GetLastError());
         return false;
     }
 
@@ -219,7 +219,7 @@ bool CIONetworkProxyCom::InitializeSocketServer()
     const UniqueBstr port = XVWinApi::MakeBstr(m_port);
     const UniqueBstr deviceId = XVWinApi::MakeBstr(m_deviceId);
     SOCKET_SERVER_INFO info{};
-    info.processId = GetCurrentProcessId();
+    info.processId = ::GetCurrentProcessId();
     info.autoResetEvent = m_autoResetEvent.get();
     info.manualResetEvent = m_manualResetEvent.get();
     std::ranges::fill(info.functionTypes, kUnusedFunctionType);

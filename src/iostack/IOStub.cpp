@@ -59,8 +59,8 @@ long ParseContentLength(std::string_view header)
 
 XVUtils::ci_wstring FullPath(const std::wstring& path)
 {
-    XVUtils::ci_wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
-    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    XVUtils::ci_wstring full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
     return full;
 }
 
@@ -293,7 +293,7 @@ bool CIOStub::LoadResponse()
     XV_LOG_DEBUG(L"Attempting to open file : %s", path);
     m_response = XVUtils::ReadWholeFileOrEmpty(path);
     if (m_response.empty()) {
-        XV_LOG_ERROR(L"Error loading file, GetLastError() = 0x%x", GetLastError());
+        XV_LOG_ERROR(L"Error loading file, GetLastError() = 0x%x", ::GetLastError());
         return false;
     }
 

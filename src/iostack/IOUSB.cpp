@@ -21,7 +21,7 @@ using XVDeviceManager::IDeviceFunction;
 
 namespace {
 
-constexpr DWORD kTransferTimeout = 8000;
+constexpr DWORD kTransferTimeoutMs = 8000;
 constexpr GUID kPrinterInterfaceClass = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
 
 bool IsPrinterInterface(const std::wstring& path)
@@ -37,8 +37,8 @@ public:
     HRESULT Build()
     {
         SID_IDENTIFIER_AUTHORITY world = {SECURITY_WORLD_SID_AUTHORITY};
-        XV_FAIL_IF(!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, m_everyone.put()),
-                   IOError_Fail, L"AllocateandINitializeSid failed with error (%d)", GetLastError());
+        XV_FAIL_IF(!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, m_everyone.put()),
+                   IOError_Fail, L"AllocateandINitializeSid failed with error (%d)", ::GetLastError());
 
         EXPLICIT_ACCESS_W access{};
         access.grfAccessPermissions = EVENT_ALL_ACCESS;
@@ -47,22 +47,22 @@ public:
         access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
         access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
         access.Trustee.ptstrName = static_cast<wchar_t*>(m_everyone.get());
-        const DWORD error = SetEntriesInAclW(1, &access, nullptr, m_acl.put());
+        const DWORD error = ::SetEntriesInAclW(1, &access, nullptr, m_acl.put());
         XV_FAIL_IF(error != ERROR_SUCCESS, IOError_Fail, L"SetEntriesinACL failed with error (%d)", error);
 
-        m_descriptor.reset(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
-        XV_FAIL_IF(!m_descriptor, IOError_Fail, L"LocalAlloc failed with error (%d)", GetLastError());
-        XV_FAIL_IF(!InitializeSecurityDescriptor(m_descriptor.get(), SECURITY_DESCRIPTOR_REVISION), IOError_Fail,
-                   L"InitializeSecurityDescriptor failed with error (%d)", GetLastError());
-        XV_FAIL_IF(!SetSecurityDescriptorDacl(m_descriptor.get(), TRUE, m_acl.get(), FALSE), IOError_Fail,
-                   L"SetSecurityDescriptorDacl failed with error (%d)", GetLastError());
+        m_descriptor.reset(::LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+        XV_FAIL_IF(!m_descriptor, IOError_Fail, L"LocalAlloc failed with error (%d)", ::GetLastError());
+        XV_FAIL_IF(!::InitializeSecurityDescriptor(m_descriptor.get(), SECURITY_DESCRIPTOR_REVISION), IOError_Fail,
+                   L"InitializeSecurityDescriptor failed with error (%d)", ::GetLastError());
+        XV_FAIL_IF(!::SetSecurityDescriptorDacl(m_descriptor.get(), TRUE, m_acl.get(), FALSE), IOError_Fail,
+                   L"SetSecurityDescriptorDacl failed with error (%d)", ::GetLastError());
         return S_OK;
     }
 
     SECURITY_ATTRIBUTES Attributes() const { return {sizeof(SECURITY_ATTRIBUTES), m_descriptor.get(), FALSE}; }
 
 private:
-    static void ReleaseSid(PSID sid) { FreeSid(sid); }
+    static void ReleaseSid(PSID sid) { ::FreeSid(sid); }
 
     XVWinApi::TUniqueResource<PSID, ReleaseSid> m_everyone;
     XVWinApi::UniqueLocal<ACL> m_acl;
@@ -71,12 +71,12 @@ private:
 
 } // namespace
 
-CIOUSB::CIOUSB() : CIOCommon(0, kTransferTimeout, kTransferTimeout)
+CIOUSB::CIOUSB() : CIOCommon(0, kTransferTimeoutMs, kTransferTimeoutMs)
 {
     XV_LOG_FUNCTION();
     m_ioErrorEvent = XVWinApi::MakeAutoResetEvent();
     if (!m_ioErrorEvent)
-        XV_LOG_ERROR(L"Unable to create event (%d)", GetLastError());
+        XV_LOG_ERROR(L"Unable to create event (%d)", ::GetLastError());
 }
 
 CIOUSB::~CIOUSB()
@@ -178,17 +178,17 @@ HRESULT CIOUSB::OpenDevice(XVUtils::CProgressAggregator& steps)
     ExchangeHandle(OpenDevicePath());
     XV_RETURN_IF(!m_hIO, IOError_Fail);
     if (m_ioErrorEvent)
-        ResetEvent(m_ioErrorEvent.get());
+        ::ResetEvent(m_ioErrorEvent.get());
     m_broken = false;
     return S_OK;
 }
 
 XVWinApi::UniqueFile CIOUSB::OpenDevicePath() const
 {
-    XVWinApi::UniqueFile file(CreateFileW(m_devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_OVERLAPPED, nullptr));
+    XVWinApi::UniqueFile file(::CreateFileW(m_devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!file)
-        XV_LOG_ERROR(L"CreateFile failed with err = %d", GetLastError());
+        XV_LOG_ERROR(L"CreateFile failed with err = %d", ::GetLastError());
     return file;
 }
 
@@ -236,8 +236,8 @@ HRESULT CIOUSB::LockChannelObject(const std::wstring& name)
     XV_RETURN_IF(FAILED(security.Build()), S_OK);
 
     SECURITY_ATTRIBUTES attributes = security.Attributes();
-    XVWinApi::UniqueHandle event(CreateEventW(&attributes, FALSE, TRUE, name.c_str()));
-    const DWORD error = GetLastError();
+    XVWinApi::UniqueHandle event(::CreateEventW(&attributes, FALSE, TRUE, name.c_str()));
+    const DWORD error = ::GetLastError();
     XV_FAIL_IF(!event, IOError_ChannelBusy, L"CreateMutex failed with error (%d)", error);
     XV_FAIL_IF(error == ERROR_ALREADY_EXISTS, IOError_ChannelBusy,
                L"CreateMutex failed with error ERROR_ALREADY_EXISTS");
@@ -257,7 +257,7 @@ bool CIOUSB::IsOpen()
     if (!m_hIO)
         return false;
     // Looking at the event clears it, so the news is kept for whoever asks next.
-    if (m_ioErrorEvent && WaitForSingleObject(m_ioErrorEvent.get(), 0) == WAIT_OBJECT_0)
+    if (m_ioErrorEvent && ::WaitForSingleObject(m_ioErrorEvent.get(), 0) == WAIT_OBJECT_0)
         m_broken = true;
     return !m_broken;
 }
@@ -279,8 +279,8 @@ HRESULT CIOUSB::Close()
     }
 
     if (m_lSessionCount == 0) {
-        if (m_hIO && !CloseHandle(ExchangeHandle({}).release()))
-            XV_LOG_WARNING(L"CloseHandle failed with error = %d", GetLastError());
+        if (m_hIO && !::CloseHandle(ExchangeHandle({}).release()))
+            XV_LOG_WARNING(L"CloseHandle failed with error = %d", ::GetLastError());
         UnlockChannelObject();
     }
     return S_OK;

@@ -23,7 +23,7 @@ BSTR NewBstr(std::wstring_view text)
 void FreeAll(std::initializer_list<BSTR> texts)
 {
     for (const BSTR text : texts)
-        SysFreeString(text);
+        ::SysFreeString(text);
 }
 
 // Null when there is no callback.
@@ -39,7 +39,7 @@ CNavigateRequestRecord::~CNavigateRequestRecord()
 {
     FreeAll({m_record.uri, m_record.userName, m_record.password, m_record.extraHeaders, m_record.dataType,
              m_record.realm, m_record.opaque, m_record.nonce, m_record.clientNonce, m_record.nonceCountText});
-    VariantClear(&m_record.body);
+    ::VariantClear(&m_record.body);
 }
 
 void CNavigateRequestRecord::Fill(IHTTPNavigateParams& params)
@@ -121,7 +121,7 @@ CNavigateClientRecord::~CNavigateClientRecord()
 {
     FreeAll({m_record.root, m_record.requestText, m_record.userName, m_record.password, m_record.statusText,
              m_record.headerText});
-    VariantClear(&m_record.content);
+    ::VariantClear(&m_record.content);
 }
 
 void CNavigateClientRecord::Fill(const CHTTPClient& client)

@@ -10,7 +10,7 @@ bool CQuickSemaphore::Create(DWORD count, DWORD maximum)
 {
     m_count = static_cast<LONG>(count);
     m_maximum = static_cast<LONG>(maximum);
-    m_wakeUp.reset(CreateSemaphoreW(nullptr, 0, 1, nullptr));
+    m_wakeUp.reset(::CreateSemaphoreW(nullptr, 0, 1, nullptr));
     return static_cast<bool>(m_wakeUp);
 }
 
@@ -22,7 +22,7 @@ bool CQuickSemaphore::Release()
             return false;
     } while (!m_count.compare_exchange_weak(count, count + 1));
 
-    return count != kTakerWaits || ReleaseSemaphore(m_wakeUp.get(), 1, nullptr);
+    return count != kTakerWaits || ::ReleaseSemaphore(m_wakeUp.get(), 1, nullptr);
 }
 
 bool CQuickSemaphore::TryTake()
@@ -44,7 +44,7 @@ DWORD CQuickSemaphore::TakeOrWaitFor(HANDLE other, DWORD timeout)
     if (LONG count = kTakerWaits; waited == WAIT_OBJECT_0 || m_count.compare_exchange_strong(count, 0))
         return waited;
     // A release has come just as the wait ended. Its wake-up must not be left for the next wait.
-    return WaitForSingleObject(m_wakeUp.get(), INFINITE);
+    return ::WaitForSingleObject(m_wakeUp.get(), INFINITE);
 }
 
 } // namespace XVIOStack

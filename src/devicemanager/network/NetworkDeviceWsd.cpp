@@ -20,10 +20,10 @@ using namespace XVWinApi;
 
 namespace {
 
-constexpr DWORD kFindTimeout = 60'000;
-constexpr DWORD kInstallTimeout = 360'000;
+constexpr DWORD kFindTimeoutMs = 60'000;
+constexpr DWORD kInstallTimeoutMs = 360'000;
 constexpr unsigned kReadinessPolls = 300;
-constexpr DWORD kReadinessPause = 1000;
+constexpr DWORD kReadinessPauseMs = 1000;
 
 constexpr wchar_t kDiscoveryEndpoint[] = L"/StableWSDiscoveryEndpoint/schemas-xmlsoap-org_ws_2005_04_discovery";
 constexpr wchar_t kMigrationKey[] = LR"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\Print\PrinterMigration)";
@@ -105,13 +105,13 @@ HRESULT CNetworkDevice::AwaitWsdInstall() const
 {
     using Wait = CWsdInstallLink::Wait;
 
-    Wait wait = m_wsdLink.WaitUntilFound(kFindTimeout);
+    Wait wait = m_wsdLink.WaitUntilFound(kFindTimeoutMs);
     XV_FAIL_IF(wait == Wait::TimedOut, E_DM_TIMEOUT, L"FD - Timed-out discovering device at %s.", m_ipAddress);
 
     WsdOutcome outcome = WsdOutcome::UnknownError;
     if (wait == Wait::Done) {
         XV_LOG_INFO(0, L"Waiting for install to complete.");
-        wait = m_wsdLink.WaitForOutcome(kInstallTimeout, outcome);
+        wait = m_wsdLink.WaitForOutcome(kInstallTimeoutMs, outcome);
     }
     XV_FAIL_IF(wait == Wait::Failed, E_DM_FAIL, L"FD failed to wait for the device, err=%d", ::GetLastError());
     XV_FAIL_IF(wait == Wait::TimedOut, E_DM_TIMEOUT, L"FD timed-out waiting to install device.");
@@ -209,7 +209,7 @@ WsdOutcome CNetworkDevice::AwaitWsdPrinter()
             return WsdOutcome::TimedOut;
         }
         XV_LOG_INFO(0, L"Waiting for %s to be ready", m_wsdPrinterName);
-        g_pKernelApi->Sleep(kReadinessPause);
+        g_pKernelApi->Sleep(kReadinessPauseMs);
         if (!m_wsdLink.MayGoOn())
             return WsdOutcome::Cancelled;
     }

@@ -15,7 +15,7 @@ constexpr std::array kEventNames{L"FDOperationSuccess", L"FDOperationTimedOut", 
                                  L"FDUnknownErrorEvent"};
 
 // How long a signal that somebody else took can go unnoticed.
-constexpr DWORD kWaitSlice = 1000;
+constexpr DWORD kWaitSliceMs = 1000;
 
 } // namespace
 
@@ -56,7 +56,7 @@ CWsdInstallLink::Wait CWsdInstallLink::WaitUntil(Condition condition, DWORD even
     std::ranges::transform(m_events, events.begin(), &XVWinApi::UniqueHandle::get);
 
     for (const XVUtils::CTickCountHelper deadline(timeout); !condition();) {
-        const DWORD slice = std::min(deadline.GetRemaining(), kWaitSlice);
+        const DWORD slice = std::min(deadline.GetRemaining(), kWaitSliceMs);
         if (slice == 0)
             return condition() ? Wait::Done : Wait::TimedOut;
         if (g_pKernelApi->WaitForMultipleObjects(eventCount, events.data(), FALSE, slice) == WAIT_FAILED)

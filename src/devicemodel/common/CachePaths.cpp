@@ -18,7 +18,8 @@ bool StartsWithSeparator(std::wstring_view path)
 template <class Predicate>
 bool AllSegments(std::wstring_view path, Predicate isGood)
 {
-    for (size_t end = path.find_first_of(kSeparators); end != std::wstring_view::npos; end = path.find_first_of(kSeparators)) {
+    for (size_t end = path.find_first_of(kSeparators); end != std::wstring_view::npos;
+         end = path.find_first_of(kSeparators)) {
         if (!isGood(path.substr(0, end)))
             return false;
         path.remove_prefix(end + 1);
