@@ -25,14 +25,14 @@ bool SetUpSemaphore(CQuickSemaphore& semaphore, DWORD count, DWORD maximum)
 {
     const bool created = semaphore.Create(count, maximum);
     if (!created)
-        XV_LOG_ERROR(L"Error creating semaphore (%d)", GetLastError());
+        XV_LOG_ERROR(L"Error creating semaphore (%d)", ::GetLastError());
     return created;
 }
 
 // The content callback's answer to a cancel or a failed wait.
 bool StopExchange()
 {
-    XV_LOG_ERROR(L"WaitForMultipleObjects failed (%d)", GetLastError());
+    XV_LOG_ERROR(L"WaitForMultipleObjects failed (%d)", ::GetLastError());
     return false;
 }
 
@@ -51,10 +51,10 @@ CBufferedHTTPTransaction::~CBufferedHTTPTransaction()
         return;
 
     SignalCancel();
-    if (WaitForSingleObject(m_worker.get(), kExpectedStopTime) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(m_worker.get(), kExpectedStopTime) != WAIT_OBJECT_0) {
         XV_LOG_ERROR(L"WaitForSingleObject failed!");
         // The worker is inside a read, which will time out. Until then it needs the buffers and the caller's params.
-        WaitForSingleObject(m_worker.get(), INFINITE);
+        ::WaitForSingleObject(m_worker.get(), INFINITE);
     }
 }
 
@@ -85,7 +85,7 @@ HRESULT CBufferedHTTPTransaction::CreateSignals(DWORD bufferCount)
     // The worker starts with the first buffer in hand.
     const bool hasEmpty = SetUpSemaphore(m_emptySemaphore, bufferCount - 1, bufferCount);
     m_cancelEvent = XVWinApi::MakeManualResetEvent();
-    XV_FAIL_IF(!m_cancelEvent, E_FAIL, L"Error creating event (%d)", GetLastError());
+    XV_FAIL_IF(!m_cancelEvent, E_FAIL, L"Error creating event (%d)", ::GetLastError());
     return hasFull && hasEmpty ? S_OK : E_FAIL;
 }
 
@@ -158,7 +158,7 @@ HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
 
 bool CBufferedHTTPTransaction::IsTransactionComplete()
 {
-    return m_worker && WaitForSingleObject(m_worker.get(), 0) == WAIT_OBJECT_0;
+    return m_worker && ::WaitForSingleObject(m_worker.get(), 0) == WAIT_OBJECT_0;
 }
 
 void CBufferedHTTPTransaction::SetTransactionState(int state)
@@ -179,15 +179,15 @@ HRESULT CBufferedHTTPTransaction::CancelTransaction()
 {
     XV_LOG_FUNCTION();
     SignalCancel();
-    XV_FAIL_IF(WaitForSingleObject(m_worker.get(), kCancelTimeout) != WAIT_OBJECT_0, E_FAIL,
-               L"WaitForSingleObject failed (%d)", GetLastError());
+    XV_FAIL_IF(::WaitForSingleObject(m_worker.get(), kCancelTimeout) != WAIT_OBJECT_0, E_FAIL,
+               L"WaitForSingleObject failed (%d)", ::GetLastError());
     return S_OK;
 }
 
 void CBufferedHTTPTransaction::SignalCancel()
 {
     m_cancelled = true;
-    SetEvent(m_cancelEvent.get());
+    ::SetEvent(m_cancelEvent.get());
 }
 
 void CBufferedHTTPTransaction::RunExchange()

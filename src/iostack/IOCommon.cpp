@@ -59,12 +59,12 @@ public:
     HRESULT Run(Issue issue)
     {
         const XVWinApi::UniqueHandle completion = XVWinApi::MakeManualResetEvent();
-        XV_FAIL_IF(!completion, IOError_Fail, L"CreateEvent failed with err = %d", GetLastError());
+        XV_FAIL_IF(!completion, IOError_Fail, L"CreateEvent failed with err = %d", ::GetLastError());
         m_overlapped.hEvent = completion.get();
 
         HRESULT hr = S_OK;
         do
-            hr = Attempt(issue) ? AcceptImmediateResult() : AwaitResult(GetLastError());
+            hr = Attempt(issue) ? AcceptImmediateResult() : AwaitResult(::GetLastError());
         while (hr == S_OK && m_count == 0 && !m_deadline.IsExpired());
 
         return m_count == 0 && (hr == S_OK || m_deadline.IsExpired()) ? IOError_Timeout : hr;
@@ -91,7 +91,7 @@ private:
     {
         if (issueError != ERROR_IO_PENDING) {
             if (m_connection.m_ioErrorEvent)
-                SetEvent(m_connection.m_ioErrorEvent.get());
+                ::SetEvent(m_connection.m_ioErrorEvent.get());
             return ReportFailure(issueError);
         }
 
@@ -112,7 +112,7 @@ private:
             hr = S_OK;
         // Only for another attempt: on the way of a page every system call counts.
         if (m_count == 0)
-            ResetEvent(m_overlapped.hEvent);
+            ::ResetEvent(m_overlapped.hEvent);
         return hr;
     }
 
@@ -121,7 +121,7 @@ private:
         const DWORD slice = std::max(std::min(m_deadline.GetRemaining(), m_waitInterval), m_direction.shortestSlice);
         const DWORD waited = XVWinApi::g_pKernelApi->WaitForSingleObject(m_overlapped.hEvent, slice);
         if (waited == WAIT_OBJECT_0)
-            return Collect() ? S_OK : ReportFailure(GetLastError());
+            return Collect() ? S_OK : ReportFailure(::GetLastError());
         if (waited == WAIT_TIMEOUT)
             return S_OK;
         XV_LOG_DEBUG(L"WaitForSingleObject failed with %d", waited);
@@ -133,12 +133,12 @@ private:
     {
         if (m_direction.graceBeforeCancel > 0)
             XVWinApi::g_pKernelApi->Sleep(m_direction.graceBeforeCancel);
-        if (!CancelIo(m_device))
-            XV_LOG_ERROR(L"CancelIO failed with error (%d)", GetLastError());
+        if (!::CancelIo(m_device))
+            XV_LOG_ERROR(L"CancelIO failed with error (%d)", ::GetLastError());
 
         if (Collect())
             return true;
-        if (const DWORD error = GetLastError(); error != ERROR_OPERATION_ABORTED)
+        if (const DWORD error = ::GetLastError(); error != ERROR_OPERATION_ABORTED)
             XV_LOG_ERROR(L"GetOverlappedResult returned (%d)", error);
         return false;
     }
@@ -147,7 +147,7 @@ private:
     bool Collect()
     {
         m_pending = false;
-        if (!GetOverlappedResult(m_device, &m_overlapped, &m_count, TRUE))
+        if (!::GetOverlappedResult(m_device, &m_overlapped, &m_count, TRUE))
             return false;
         XV_LOG_DEBUG(m_direction.overlappedLine, m_count);
         return true;
@@ -172,7 +172,7 @@ private:
 
 CIOCommon::CIOCommon(DWORD openTimeout, DWORD readTimeout, DWORD writeTimeout)
     : m_openTimeout(openTimeout), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout),
-      m_readLock(CreateMutexW(nullptr, FALSE, nullptr)), m_readerStalled(XVWinApi::MakeManualResetEvent())
+      m_readLock(::CreateMutexW(nullptr, FALSE, nullptr)), m_readerStalled(XVWinApi::MakeManualResetEvent())
 {
     XV_LOG_FUNCTION();
     if (!m_readLock || !m_readerStalled)
@@ -181,27 +181,27 @@ CIOCommon::CIOCommon(DWORD openTimeout, DWORD readTimeout, DWORD writeTimeout)
 
 void CIOCommon::LockRead()
 {
-    WaitForSingleObject(m_readLock.get(), INFINITE);
+    ::WaitForSingleObject(m_readLock.get(), INFINITE);
 }
 
 void CIOCommon::UnlockRead()
 {
-    ReleaseMutex(m_readLock.get());
+    ::ReleaseMutex(m_readLock.get());
 }
 
 bool CIOCommon::LockReadUnlessStalled()
 {
     const HANDLE objects[] = {m_readLock.get(), m_readerStalled.get()};
-    const DWORD waited = WaitForMultipleObjects(std::size(objects), objects, FALSE, INFINITE);
+    const DWORD waited = ::WaitForMultipleObjects(std::size(objects), objects, FALSE, INFINITE);
     return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
 }
 
 void CIOCommon::SetReaderStalled(bool stalled)
 {
     if (stalled)
-        SetEvent(m_readerStalled.get());
+        ::SetEvent(m_readerStalled.get());
     else
-        ResetEvent(m_readerStalled.get());
+        ::ResetEvent(m_readerStalled.get());
 }
 
 HRESULT CIOCommon::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress)
@@ -215,7 +215,7 @@ HRESULT CIOCommon::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtil
 
     CTransfer transfer(*this, kReading, m_readTimeout, m_readWaitInterval, steps, *bytesRead);
     const HRESULT hr = transfer.Run(
-        [&](HANDLE device, OVERLAPPED* record) { return ReadFile(device, buffer, bufferSize, bytesRead, record); });
+        [&](HANDLE device, OVERLAPPED* record) { return ::ReadFile(device, buffer, bufferSize, bytesRead, record); });
 
     XV_LOG_TRAFFIC(m_readTrace, buffer, *bytesRead);
     XV_RETURN(hr);
@@ -235,8 +235,9 @@ HRESULT CIOCommon::Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritt
     }
 
     CTransfer transfer(*this, kWriting, m_writeTimeout, m_writeWaitInterval, steps, *bytesWritten);
-    const HRESULT hr = transfer.Run(
-        [&](HANDLE device, OVERLAPPED* record) { return WriteFile(device, buffer, bufferSize, bytesWritten, record); });
+    const HRESULT hr = transfer.Run([&](HANDLE device, OVERLAPPED* record) {
+        return ::WriteFile(device, buffer, bufferSize, bytesWritten, record);
+    });
 
     XV_LOG_TRAFFIC(m_writeTrace, buffer, *bytesWritten);
     XV_RETURN(hr);

@@ -2,7 +2,6 @@
 
 #include "winapi/KernelApi.h"
 #include "winapi/RegistryApi.h"
-#include "winapi/SetupApi.h"
 #include "winapi/SpoolerApi.h"
 
 namespace XVWinApi::Closers {
@@ -20,11 +19,6 @@ void FileSearch(HANDLE search)
 void RegistryKey(HKEY key)
 {
     g_pRegistryApi->CloseKey(key);
-}
-
-void DeviceInfoSet(void* set)
-{
-    g_pSetupApi->DestroyDeviceInfoList(set);
 }
 
 void Printer(HANDLE printer)

@@ -61,7 +61,6 @@ namespace Closers {
 void KernelObject(HANDLE handle);
 void FileSearch(HANDLE search);
 void RegistryKey(HKEY key);
-void DeviceInfoSet(void* set);
 void Printer(HANDLE printer);
 void LocalMemory(void* memory);
 } // namespace Closers
@@ -70,7 +69,6 @@ using UniqueHandle = TUniqueResource<HANDLE, Closers::KernelObject>;
 using UniqueFile = UniqueHandle;
 using UniqueFileSearch = TUniqueResource<HANDLE, Closers::FileSearch>;
 using UniqueRegKey = TUniqueResource<HKEY, Closers::RegistryKey>;
-using UniqueDevInfo = TUniqueResource<void*, Closers::DeviceInfoSet>;
 using UniquePrinter = TUniqueResource<HANDLE, Closers::Printer>;
 template <typename T = void>
 using UniqueLocal = TUniqueResource<T*, Closers::LocalMemory>;
