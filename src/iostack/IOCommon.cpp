@@ -89,11 +89,8 @@ private:
 
     HRESULT AwaitResult(DWORD issueError)
     {
-        if (issueError != ERROR_IO_PENDING) {
-            if (m_connection.m_ioErrorEvent)
-                ::SetEvent(m_connection.m_ioErrorEvent.get());
+        if (issueError != ERROR_IO_PENDING)
             return ReportFailure(issueError);
-        }
 
         m_pending = true;
         const XVWinApi::ScopeExit endAfterException([this] {
@@ -156,6 +153,9 @@ private:
     HRESULT ReportFailure(DWORD error) const
     {
         XV_LOG(m_direction.failureFlags, m_direction.failureLine, error);
+        // An aborted transfer says nothing about the device: somebody has closed the handle.
+        if (m_connection.m_ioErrorEvent && error != ERROR_OPERATION_ABORTED)
+            ::SetEvent(m_connection.m_ioErrorEvent.get());
         return IOError_Fail;
     }
 

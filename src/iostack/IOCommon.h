@@ -60,7 +60,7 @@ protected:
     LONG m_lSessionCount = 0;
     XVWinApi::UniqueFile m_hIO;
 
-    // When the derived class supplies it, it is signalled by a transfer that the handle refuses outright.
+    // When the derived class supplies it, it is signalled by a transfer that the handle refuses or fails.
     XVWinApi::UniqueHandle m_ioErrorEvent;
 
     CTrafficTrace m_readTrace;

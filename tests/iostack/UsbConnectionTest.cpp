@@ -253,4 +253,21 @@ TEST(UsbChannel, ABrokenHandleStaysBrokenUntilOpenReplacesIt)
     EXPECT_FALSE(pipe.HasClient());
 }
 
+TEST(UsbChannel, AReadThatFailsWhileItWaitsBreaksTheHandleToo)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    connection->SetReadWaitInterval(1);
+    CStoppingProgress unplugAfterOneSlice([&] {
+        if (pipe.HasClient())
+            pipe.Unplug();
+        return false;
+    });
+
+    BYTE byte = 0;
+    DWORD count = 0;
+    EXPECT_EQ(connection->Read(&byte, 1, &count, &unplugAfterOneSlice), IOError_Fail);
+    EXPECT_FALSE(connection->IsOpen());
+}
+
 } // namespace TransportTests
