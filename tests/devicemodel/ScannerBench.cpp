@@ -26,10 +26,18 @@ void Require(HRESULT hr, const std::string& what)
         throw std::runtime_error((testing::Message() << what << " failed with " << std::hex << hr).GetString());
 }
 
+// The driver runs on a virtual clock here, so on a slow machine the device must not give a job up by the real one.
+Rig::ScannerOptions WithoutRealTime(Rig::ScannerOptions options)
+{
+    options.clock = [] { return std::chrono::steady_clock::time_point(); };
+    return options;
+}
+
 } // namespace
 
 CScannerBench::CScannerBench(const Rig::ScannerOptions& options)
-    : scanner(options), printer(computer, {.pipeName = scanner.PipeName(), .productFolder = InstallProduct()}),
+    : scanner(WithoutRealTime(options)),
+      printer(computer, {.pipeName = scanner.PipeName(), .productFolder = InstallProduct()}),
       factory(XVUtils::MakeDisposable<CServiceModelFactory>())
 {}
 

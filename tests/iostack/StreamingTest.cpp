@@ -92,6 +92,11 @@ bool FlatOut(size_t)
 TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
 {
     constexpr size_t kSize = 100 * kMegabyte;
+    {
+        // A process's first transfer pages in the code of COM and of pipes, which would count as its memory.
+        CPageTransfer first(1, FlatOut);
+        ReadToEnd(*first.transaction);
+    }
     for (const bool slowReader : {true, false}) {
         SCOPED_TRACE(slowReader);
         std::vector<BYTE> block(100000);
