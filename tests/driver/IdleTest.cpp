@@ -1,9 +1,8 @@
 #include "tests/driver/FakeDevice.h"
 #include "tests/support/FakeClock.h"
+#include "winapi/Thread.h"
 
 #include <gtest/gtest.h>
-
-#include <semaphore>
 
 using namespace TestSupport;
 
@@ -20,7 +19,7 @@ public:
             if (const DWORD outcome = ::WaitForMultipleObjects(count, handles, all, 5); outcome != WAIT_TIMEOUT)
                 return outcome;
             if (m_expire.exchange(false)) {
-                m_expired.release();
+                ::SetEvent(m_expired.get());
                 return WAIT_TIMEOUT;
             }
         }
@@ -30,12 +29,13 @@ public:
     {
         ::Sleep(20);
         m_expire = true;
-        m_expired.acquire();
+        constexpr DWORD kPatienceMs = 60000;
+        EXPECT_EQ(::WaitForSingleObject(m_expired.get(), kPatienceMs), WAIT_OBJECT_0);
     }
 
 private:
     std::atomic<bool> m_expire = false;
-    std::binary_semaphore m_expired{0};
+    const XVWinApi::UniqueHandle m_expired = XVWinApi::MakeAutoResetEvent();
 };
 
 class Idle : public testing::Test {
