@@ -2,8 +2,6 @@
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/Resources.h"
 
-#include <psapi.h>
-
 #include <thread>
 
 namespace TransportTests {
@@ -25,13 +23,6 @@ std::string_view PageBytes(size_t offset, size_t count)
         return bytes;
     }();
     return std::string_view(pattern).substr(offset % kPeriod, count);
-}
-
-size_t MemoryInUse()
-{
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return counters.WorkingSetSize;
 }
 
 void WaitUntil(const std::function<bool()>& condition)
@@ -92,16 +83,11 @@ bool FlatOut(size_t)
 TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
 {
     constexpr size_t kSize = 100 * kMegabyte;
-    {
-        // A process's first transfer pages in the code of COM and of pipes, which would count as its memory.
-        CPageTransfer first(1, FlatOut);
-        ReadToEnd(*first.transaction);
-    }
     for (const bool slowReader : {true, false}) {
         SCOPED_TRACE(slowReader);
         std::vector<BYTE> block(100000);
         PageBytes(0, 0);
-        const size_t memoryBefore = MemoryInUse();
+        const size_t memoryBefore = TestSupport::MeasureHeaps().bytes;
         unsigned blocks = 0;
         CPageTransfer page(kSize, [&](size_t) {
             if (!slowReader && ++blocks % 100 == 0)
@@ -115,7 +101,7 @@ TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
             if (reads % 100 == 0) {
                 Sleep(slowReader ? 20 : 0);
                 ASSERT_LE(page.sent, received + kRingSize + 2 * CPipeDevice::kPipeBuffer);
-                ASSERT_LE(MemoryInUse(), memoryBefore + 2 * kRingSize);
+                ASSERT_LE(TestSupport::MeasureHeaps().bytes, memoryBefore + 2 * kRingSize);
             }
             DWORD count = 0;
             result = page.transaction->ReadData(block.data(), static_cast<DWORD>(block.size()), &count);
