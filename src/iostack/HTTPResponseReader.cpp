@@ -225,6 +225,8 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
 
 HRESULT CHTTPResponseReader::ReadChunk(DWORD size, IProgress& progress)
 {
+    // First, so that a chunk that cannot be held leaves the same body however much of it has arrived already.
+    XV_RETURN_IF_FAILED(m_content.Reserve(size));
     XV_RETURN_IF_FAILED(StoreUnread(size));
     if (size > 0) {
         DWORD bytesRead = 0;

@@ -178,6 +178,14 @@ TEST(Response, TheCallersWindowIsFilledPieceByPiece)
 }
 
 // However it is divided, a response means the same, and its body is made of bytes that were sent.
+TEST(Response, KeepsNothingOfAChunkThatIsTooLargeToHold)
+{
+    const Answer answer = Fetch("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n7FFFFFFF\r\nmore",
+                                kWhole, HTTP_METHOD_GET);
+    EXPECT_EQ(answer.result, Error_OutOfMemory);
+    EXPECT_EQ(answer.body, "hi");
+}
+
 TEST(Response, SurvivesRandomDamage)
 {
     TestSupport::FuzzRounds(1500, [](std::mt19937& random) {
