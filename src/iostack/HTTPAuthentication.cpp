@@ -130,4 +130,59 @@ HRESULT AddAuthorization(IHTTPNavigateParams& params)
     return S_OK;
 }
 
+namespace {
+
+constexpr wchar_t kAuthorization[] = L"Authorization";
+
+void ReplaceAuthorization(IHTTPNavigateParams& params, const std::optional<std::wstring>& value)
+{
+    RequestHeaders headers = params.GetExtraHeaderMap();
+    headers.erase(kAuthorization);
+    if (value)
+        headers.emplace(kAuthorization, *value);
+    params.SetExtraHeaders(headers);
+}
+
+} // namespace
+
+CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
+    : m_params(params), m_userName(params.GetUserName()), m_password(params.GetPassword()),
+      m_scheme(params.GetAuthScheme()), m_tried(params.TriedAuthenticating()), m_realm(params.GetRealm()),
+      m_opaque(params.GetOpaque()), m_nonce(params.GetNonce()), m_clientNonce(params.GetCNonce()),
+      m_nonceCount(params.GetNonceCount()), m_nonceCountText(params.GetNonceCountText())
+{
+    if (const wchar_t* authorization = params.GetExtraHeader(kAuthorization))
+        m_authorization = authorization;
+
+    params.SetUserName(L"");
+    params.SetPassword(L"");
+    params.SetAuthScheme(HTTP_AUTH_NONE);
+    // A challenge from there finds nothing to answer with, and is not answered.
+    params.SetTriedAuthenticating(true);
+    params.SetRealm(L"");
+    params.SetOpaque(L"");
+    params.SetNonce(L"");
+    params.SetCNonce(L"");
+    params.SetNonceCount(0);
+    params.SetNonceCountText(L"");
+    ReplaceAuthorization(params, std::nullopt);
+}
+
+// Short of memory, the rest stays withheld.
+CWithheldAuthentication::~CWithheldAuthentication()
+try {
+    m_params.SetUserName(m_userName.c_str());
+    m_params.SetPassword(m_password.c_str());
+    m_params.SetAuthScheme(m_scheme);
+    m_params.SetTriedAuthenticating(m_tried);
+    m_params.SetRealm(m_realm.c_str());
+    m_params.SetOpaque(m_opaque.c_str());
+    m_params.SetNonce(m_nonce.c_str());
+    m_params.SetCNonce(m_clientNonce.c_str());
+    m_params.SetNonceCount(m_nonceCount);
+    m_params.SetNonceCountText(m_nonceCountText.c_str());
+    ReplaceAuthorization(m_params, m_authorization);
+} catch (const std::bad_alloc&) {
+}
+
 } // namespace XVIOStack

@@ -2,6 +2,8 @@
 
 #include "iostack/IHTTPNavigateParams.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 // The client's side of Basic and Digest authentication. All its state lives in the navigate parameters.
@@ -15,5 +17,29 @@ bool CanTryAuthenticating(IHTTPNavigateParams& params);
 
 // Adds the Authorization header that the params' scheme calls for, if any.
 HRESULT AddAuthorization(IHTTPNavigateParams& params);
+
+// Keeps the credentials and the Basic or Digest state of the params away from an exchange with another origin, which
+// must neither see them nor answer a challenge with them, and gives them back when it ends.
+class CWithheldAuthentication {
+public:
+    explicit CWithheldAuthentication(IHTTPNavigateParams& params);
+    CWithheldAuthentication(const CWithheldAuthentication&) = delete;
+    CWithheldAuthentication& operator=(const CWithheldAuthentication&) = delete;
+    ~CWithheldAuthentication();
+
+private:
+    IHTTPNavigateParams& m_params;
+    std::wstring m_userName;
+    std::wstring m_password;
+    HTTPAuthScheme m_scheme;
+    bool m_tried;
+    std::wstring m_realm;
+    std::wstring m_opaque;
+    std::wstring m_nonce;
+    std::wstring m_clientNonce;
+    LONG m_nonceCount;
+    std::wstring m_nonceCountText;
+    std::optional<std::wstring> m_authorization;
+};
 
 } // namespace XVIOStack

@@ -56,6 +56,21 @@ std::optional<RedirectTarget> ParseLocation(std::wstring_view location, std::wst
     return RedirectTarget{secure, std::wstring(location.substr(0, slash)), std::wstring(path)};
 }
 
+bool IsSecure(IDeviceConnection& connection)
+{
+    const auto* network = dynamic_cast<CIONetworkProxyCom*>(&connection);
+    return network && network->IsSecure();
+}
+
+// Whether both lead to one scheme, host and port. A connection without an address (USB) matches none.
+bool HaveOneOrigin(IDeviceConnection& first, bool firstSecure, IDeviceConnection& second, bool secondSecure)
+{
+    const std::wstring_view host = TextOrEmpty(first.GetAddress());
+    const std::wstring_view port = TextOrEmpty(first.GetPort());
+    return firstSecure == secondSecure && !host.empty() && !port.empty() &&
+           XVUtils::EqualsIgnoringCase(host, TextOrEmpty(second.GetAddress())) && port == TextOrEmpty(second.GetPort());
+}
+
 } // namespace
 
 // The level of the session that one exchange has opened. It is closed exactly once, so the caller's own stays open.
@@ -197,6 +212,23 @@ HRESULT CHTTPClient::HandleRedirection(CExchangeSession& session, IProgress& pro
     XV_RETURN_IF(!connection, S_OK);
     m_params->SetURI(target->path.c_str());
     m_redirectLocations.emplace_back(location);
+
+    // Credentials go only to the origin that they were given for: the client's own too.
+    std::optional<CWithheldAuthentication> withheld;
+    std::wstring userName;
+    std::wstring password;
+    if (!HaveOneOrigin(*m_pIDeviceConnection, IsSecure(*m_pIDeviceConnection), *connection, target->secure)) {
+        XV_LOG_DEBUG(L"Following %s without credentials", location);
+        withheld.emplace(*m_params);
+        userName.swap(m_userName);
+        password.swap(m_password);
+    }
+    const XVWinApi::ScopeExit giveBack([&] {
+        if (withheld) {
+            m_userName.swap(userName);
+            m_password.swap(password);
+        }
+    });
 
     std::swap(m_pIDeviceConnection, connection);
     ++m_redirectDepth;

@@ -25,6 +25,7 @@ public:
                        const std::vector<XVDeviceManager::FunctionType>& functionTypes, bool deviceConnection);
 
     bool IsHTTPCapable() override;
+    bool IsSecure() const { return m_secure; }
     // Either of params and client may be null.
     HRESULT Navigate(IHTTPNavigateParams* params, CHTTPClient* client, XVUtils::IProgress* progress) override;
 

@@ -19,6 +19,13 @@ HRESULT Respond(NAVIGATE_CLIENT_INFO& client, std::string_view body)
     return S_OK;
 }
 
+// The nonce count of an Authorization line in the text, or "".
+std::string NonceCountIn(std::string_view text)
+{
+    const size_t start = text.find(", nc=");
+    return start == std::string_view::npos ? "" : std::string(text.substr(start + 5, 8));
+}
+
 std::string Redirection(const std::string& status, const std::string& location)
 {
     return "HTTP/1.1 " + status + " Elsewhere\r\nLocation: " + location + "\r\n\r\n";
@@ -275,6 +282,61 @@ TEST_F(NetworkConnection, ARedirectionIsFollowedAndLeavesTheCallersSessionOpen)
     EXPECT_EQ(unreachable.Get(), S_OK);
     EXPECT_EQ(unreachable->GetStatusCode(), 301);
     EXPECT_EQ(unreachable.device->OpenCount(), 0);
+}
+
+TEST_F(NetworkConnection, CredentialsFollowARedirectionOnlyWhereTheyWereGiven)
+{
+    // Where the redirection leads, and whether it is where the request that carried the credentials went.
+    const std::pair<std::string, bool> hops[] = {
+        {"http://10.0.0.5:8080/same", true},     {"http://10.0.0.6:8080/host", false},
+        {"HTTP://10.0.0.5/default", true},       {"http://10.0.0.5:81/port", false},
+        {"https://10.0.0.5:8080/scheme", false}, {"http://10.0.0.5:8080/again", true},
+    };
+    const std::pair<std::string, std::wstring> challenges[] = {
+        {"Basic realm=r", L"1||"},
+        {"Digest realm=r, nonce=n, qop=auth", L"3|r|n"},
+    };
+    for (const auto& [challenge, state] : challenges) {
+        SCOPED_TRACE(challenge);
+        std::deque<std::string> responses = {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge +
+                                             "\r\nContent-Length: 0\r\n\r\n"};
+        for (const auto& hop : hops)
+            responses.push_back(Redirection("301", hop.first));
+        CScriptedClient client(responses);
+        client.device->host = L"10.0.0.5";
+        client.device->port = L"8080";
+        client->SetUserName(L"user");
+        client->SetPassword(L"secret");
+
+        std::wstring seen;
+        std::string nestedCount;
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            const auto has = [](BSTR text) { return std::wstring(text).find(L"Authorization") != std::wstring::npos; };
+            seen = std::to_wstring(has(request.extraHeaders)) + std::to_wstring(has(info.requestText)) + L'|' +
+                   request.userName + L'|' + request.password + L'|' + info.userName + L'|' + info.password + L'|' +
+                   std::to_wstring(request.authScheme) + L'|' + request.realm + L'|' + request.nonce;
+            nestedCount = NonceCountIn(CharactersToBytes(request.extraHeaders));
+            return Respond(info, "");
+        };
+        CHTTPNavigateParams params = Request(L"/a");
+        std::vector<std::string> counts;
+        for (const auto& [location, carried] : hops) {
+            SCOPED_TRACE(location);
+            ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+            EXPECT_EQ(client->GetStatusCode(), 200);
+            EXPECT_EQ(seen, carried ? L"11|user|secret|user|secret|" + state : L"00|||||0||");
+            EXPECT_NE(client.device->requests.back().find("Authorization: "), std::string::npos);
+            for (const std::string& count : {NonceCountIn(client.device->requests.back()), nestedCount}) {
+                if (!count.empty())
+                    counts.push_back(count);
+            }
+        }
+        // Each request that carried the nonce counts once, whatever happened elsewhere between them.
+        if (challenge.starts_with("Digest")) {
+            EXPECT_EQ(counts, (std::vector<std::string>{"00000001", "00000002", "00000003", "00000004", "00000005",
+                                                        "00000006", "00000007", "00000008", "00000009"}));
+        }
+    }
 }
 
 TEST_F(NetworkConnection, EndlessRedirectionsAreStopped)

@@ -82,10 +82,30 @@ TEST_P(Nginx, BasicAuthenticationNeedsTheRightPassword)
     EXPECT_TRUE(BodyOf(*client) == numbers);
 }
 
+TEST_P(Nginx, CredentialsFollowARedirectionOnlyWithinTheServer)
+{
+    client->SetUserName(L"scan");
+    client->SetPassword(L"open sesame");
+    const wchar_t* given = L"[Basic c2NhbjpvcGVuIHNlc2FtZQ==]";
+    const std::pair<const wchar_t*, const wchar_t*> hops[] = {
+        {L"/private/numbers.txt", given}, {L"/to-here", given}, {L"/to-there", L"[]"}, {L"/to-here", given}};
+    // One params object, as a scan job keeps, so that the state of the first answer is carried through them all.
+    CHTTPNavigateParams params;
+    for (const auto& [uri, arrived] : hops) {
+        SCOPED_TRACE(uri);
+        params.SetURI(uri);
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), arrived == given ? 200 : 401);
+        EXPECT_STREQ(client->GetHeaderEntry(L"X-Authorization"), arrived);
+    }
+}
+
 TEST_P(Nginx, ARedirectionIsFollowed)
 {
-    EXPECT_EQ(Get(L"/moved"), 200);
-    EXPECT_TRUE(BodyOf(*client) == numbers);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Get(L"/moved"), 200);
+        EXPECT_TRUE(BodyOf(*client) == numbers);
+    }
     EXPECT_TRUE(connection->IsOpen());
 }
 
