@@ -70,11 +70,11 @@ std::wstring Quoted(const std::wstring& value)
     return L'"' + value + L'"';
 }
 
-std::wstring DigestCredentials(IHTTPNavigateParams& params)
+// The server hashes the uri field, so it is the request line's target and the response is made with it.
+std::wstring DigestCredentials(IHTTPNavigateParams& params, const std::wstring& target)
 {
     std::wstring value = L"Digest username=" + Quoted(params.GetUserName()) + L", realm=" + Quoted(params.GetRealm()) +
-                         L", nonce=" + Quoted(params.GetNonce()) + L", uri=" + Quoted(params.GetURI()) +
-                         L", algorithm=MD5";
+                         L", nonce=" + Quoted(params.GetNonce()) + L", uri=" + Quoted(target) + L", algorithm=MD5";
 
     std::wstring protection;
     std::wstring nonceCount;
@@ -87,9 +87,12 @@ std::wstring DigestCredentials(IHTTPNavigateParams& params)
     std::wstring method;
     params.GetHTTPMethodText(method);
     const XVUtils::MD5 digest(params.GetNonce(), params.GetCNonce(), params.GetUserName(), params.GetRealm(),
-                              params.GetPassword(), protection.c_str(), params.GetURI(),
+                              params.GetPassword(), protection.c_str(), target.c_str(),
                               CStringUtils::ReplaceAll(method, L" ", L"").c_str(), nonceCount.c_str());
-    return value + L", response=" + Quoted(digest.HexDigestW()) + L", opaque=" + Quoted(params.GetOpaque());
+    value += L", response=" + Quoted(digest.HexDigestW());
+    // A server that gave no opaque refuses one, even an empty one.
+    const std::wstring opaque = params.GetOpaque();
+    return opaque.empty() ? value : value + L", opaque=" + Quoted(opaque);
 }
 
 } // namespace
@@ -116,13 +119,14 @@ bool CanTryAuthenticating(IHTTPNavigateParams& params)
     return IsKnownScheme(params.GetAuthScheme()) && !params.TriedAuthenticating();
 }
 
-HRESULT AddAuthorization(IHTTPNavigateParams& params)
+HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target)
 {
     const HTTPAuthScheme scheme = params.GetAuthScheme();
     if (!IsKnownScheme(scheme))
         return S_OK;
 
-    const std::wstring credentials = scheme == HTTP_AUTH_BASIC ? BasicCredentials(params) : DigestCredentials(params);
+    const std::wstring credentials =
+        scheme == HTTP_AUTH_BASIC ? BasicCredentials(params) : DigestCredentials(params, target);
     if (credentials.empty())
         return Error_OutOfMemory;
     params.AddExtraHeader(L"Authorization", credentials);

@@ -15,8 +15,8 @@ void AcceptChallenge(std::wstring_view challenge, IHTTPNavigateParams& params);
 // Whether the params have a scheme that no request has carried yet.
 bool CanTryAuthenticating(IHTTPNavigateParams& params);
 
-// Adds the Authorization header that the params' scheme calls for, if any.
-HRESULT AddAuthorization(IHTTPNavigateParams& params);
+// Adds the Authorization header that the params' scheme calls for, if any, for the target of the request line.
+HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target);
 
 // Keeps the credentials and the Basic or Digest state of the params away from an exchange with another origin, which
 // must neither see them nor answer a challenge with them, and gives them back when it ends.

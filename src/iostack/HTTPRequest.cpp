@@ -112,11 +112,12 @@ HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params,
         std::wstring text;
         const std::wstring uri = TextOrEmpty(params.GetURI());
         XV_RETURN_IF(!params.GetHTTPMethodText(text) || uri.empty(), Error_InvalidArg);
-        XV_FAIL_IF(!IsValidTarget(root + uri), Error_InvalidArg, L"The URI holds a blank or a control character");
-        text += root + uri + L" HTTP/1.1\r\n";
+        const std::wstring target = root + uri;
+        XV_FAIL_IF(!IsValidTarget(target), Error_InvalidArg, L"The URI holds a blank or a control character");
+        text += target + L" HTTP/1.1\r\n";
 
         params.AddExtraHeader(L"HOST", HostValue(connection));
-        XV_RETURN_IF_FAILED(AddAuthorization(params));
+        XV_RETURN_IF_FAILED(AddAuthorization(params, target));
         XV_FAIL_IF(!HasValidHeaders(params), Error_InvalidArg, L"A request header holds a control character");
 
         if (params.GetData())

@@ -212,29 +212,62 @@ TEST(Authentication, BasicIsTriedOnceOnOneLineAndTheChallengeStaysAwayFromTheCal
 
     EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
     EXPECT_EQ(client->GetStatusCode(), 401);
-    EXPECT_EQ(client.device->requests.size(), 3u);
+    ASSERT_EQ(client.device->requests.size(), 3u);
+    EXPECT_EQ(AuthorizationOf(client.device->requests[2]), expected);
     EXPECT_EQ(client.device->OpenCount(), 0);
 }
 
-TEST(Authentication, DigestAnswersTheExampleOfRfc2617)
+// HA1 = MD5("Mufasa:testrealm@host.com:Circle Of Life") = 939e7578ed9e3c518a452acee763bce9, as in the RFC.
+TEST(Authentication, DigestAnswersTheExampleOfRfc2617BelowTheClientsRoot)
 {
     const std::string challenge = R"(Digest realm="testrealm@host.com", NONCE="dcd98b7102dd2f0e8b11d0f600bfb0c093")";
     const std::string start = R"(Digest username="Mufasa", realm="testrealm@host.com", )"
                               R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", uri="/dir/index.html", algorithm=MD5, )";
-    const std::pair<std::string, std::string> cases[] = {
-        {R"(, qop="auth,auth-int", opaque="5c,c")",
-         R"(qop=auth, nc=00000001, cnonce="0a4f113b", response="6629fae49393a05397450978507c4ef1", opaque="5c,c")"},
-        {"", R"(response="670fd8c2df070c60b045671b8b24ff02", opaque="")"},
+    const std::string protection = R"(, nc=00000001, cnonce="0a4f113b", response=)";
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {R"(, qop="auth,auth-int", opaque="5c,c")", "",
+         "qop=auth" + protection + R"("6629fae49393a05397450978507c4ef1", opaque="5c,c")"},
+        {"", "", R"(response="670fd8c2df070c60b045671b8b24ff02")"},
     };
-    for (const auto& [more, expected] : cases) {
+    for (const auto& [more, body, expected] : cases) {
+        SCOPED_TRACE(more);
         CScriptedClient client({Challenge(challenge + more), Ok("")});
-        CHTTPNavigateParams params = Request(L"/dir/index.html");
+        client->SetRoot(L"/dir");
+        CHTTPNavigateParams params = Request(L"/index.html", body.empty() ? HTTP_METHOD_GET : HTTP_METHOD_POST);
+        if (!body.empty())
+            SetBody(params, body);
         params.SetUserName(L"Mufasa");
         params.SetPassword(L"Circle Of Life");
         params.SetCNonce(L"0a4f113b");
         EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
         EXPECT_EQ(AuthorizationOf(client.device->requests.back()), start + expected);
     }
+}
+
+TEST(Authentication, DigestCountsEachRequestOnTheNonceAndAnswersForTheCount)
+{
+    CScriptedClient client(
+        {Challenge(R"(Digest realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093",)"
+                   R"( qop="auth")"),
+         Ok("1"), Ok("2"), Ok("3")});
+    CHTTPNavigateParams params = Request(L"/dir/index.html");
+    params.SetUserName(L"Mufasa");
+    params.SetPassword(L"Circle Of Life");
+    params.SetCNonce(L"0a4f113b");
+    for (const char* body : {"1", "2", "3"}) {
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(BodyOf(*client.client), body);
+    }
+
+    const std::vector<std::string>& requests = client.device->requests;
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(AuthorizationOf(requests[0]), "");
+    for (size_t index = 1; index < requests.size(); ++index)
+        EXPECT_NE(AuthorizationOf(requests[index]).find(", nc=0000000" + std::to_string(index) + ","),
+                  std::string::npos);
+    // By hand: MD5("939e7578ed9e3c518a452acee763bce9:dcd98b7102dd2f0e8b11d0f600bfb0c093:00000002:0a4f113b:auth:"
+    // "39aff3a2bab6126f332b942af96d3366"), the last being the RFC's HA2 of "GET:/dir/index.html".
+    EXPECT_NE(requests[2].find(R"(response="15b6bb427e3fecd23a43cb702ce447d5")"), std::string::npos);
 }
 
 TEST(Authentication, TheChallengeChoosesTheScheme)
