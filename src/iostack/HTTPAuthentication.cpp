@@ -45,7 +45,7 @@ std::map<XVUtils::ci_wstring, std::wstring> ParseAttributes(std::wstring_view re
     return attributes;
 }
 
-// "auth" comes first wherever it stands in the list, since the digest of "auth-int" here does not cover the body.
+// "auth" comes first wherever it stands in the list: it need not hash the body.
 HTTPAuthScheme ChooseDigestScheme(std::wstring_view offered)
 {
     for (std::wstring_view rest = offered; !rest.empty();) {
@@ -70,6 +70,13 @@ std::wstring Quoted(const std::wstring& value)
     return L'"' + value + L'"';
 }
 
+// What the request carries after its header.
+std::span<const BYTE> Body(IHTTPNavigateParams& params)
+{
+    const BYTE* data = params.GetData();
+    return data ? std::span(data, params.GetDataLength(nullptr)) : std::span<const BYTE>();
+}
+
 // The server hashes the uri field, so it is the request line's target and the response is made with it.
 std::wstring DigestCredentials(IHTTPNavigateParams& params, const std::wstring& target)
 {
@@ -88,7 +95,7 @@ std::wstring DigestCredentials(IHTTPNavigateParams& params, const std::wstring& 
     params.GetHTTPMethodText(method);
     const XVUtils::MD5 digest(params.GetNonce(), params.GetCNonce(), params.GetUserName(), params.GetRealm(),
                               params.GetPassword(), protection.c_str(), target.c_str(),
-                              CStringUtils::ReplaceAll(method, L" ", L"").c_str(), nonceCount.c_str());
+                              CStringUtils::ReplaceAll(method, L" ", L"").c_str(), nonceCount.c_str(), Body(params));
     value += L", response=" + Quoted(digest.HexDigestW());
     // A server that gave no opaque refuses one, even an empty one.
     const std::wstring opaque = params.GetOpaque();

@@ -19,14 +19,21 @@ std::string Encode(const wchar_t* value)
 
 MD5::MD5(const wchar_t* nonce, const wchar_t* cnonce, const wchar_t* user, const wchar_t* realm,
          const wchar_t* password, const wchar_t* qop, const wchar_t* uri, const wchar_t* method,
-         const wchar_t* nonceCount)
+         const wchar_t* nonceCount, std::span<const BYTE> entityBody)
 {
     if (!nonce || !cnonce || !user || !realm || !password || !qop || !uri)
         return;
 
     const std::string ha1 = Hash(Encode(user) + ':' + Encode(realm) + ':' + Encode(password));
-    const std::string ha2 = Hash(Encode(method ? method : L"GET") + ':' + Encode(uri));
-    if (ha1.empty() || ha2.empty()) {
+    // With "auth-int", A2 ends in the hash of the body.
+    const bool coversBody = std::wstring_view(qop) == L"auth-int";
+    const std::string bodyHash =
+        coversBody ? Hash({reinterpret_cast<const char*>(entityBody.data()), entityBody.size()}) : std::string();
+    std::string a2 = Encode(method ? method : L"GET") + ':' + Encode(uri);
+    if (coversBody)
+        a2 += ':' + bodyHash;
+    const std::string ha2 = Hash(a2);
+    if (ha1.empty() || (coversBody && bodyHash.empty()) || ha2.empty()) {
         m_finalized = false;
         return;
     }

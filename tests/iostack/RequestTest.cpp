@@ -224,10 +224,22 @@ TEST(Authentication, DigestAnswersTheExampleOfRfc2617BelowTheClientsRoot)
     const std::string start = R"(Digest username="Mufasa", realm="testrealm@host.com", )"
                               R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", uri="/dir/index.html", algorithm=MD5, )";
     const std::string protection = R"(, nc=00000001, cnonce="0a4f113b", response=)";
+    // With auth-int, A2 ends in the hash of the body, worked out by hand:
+    //   MD5("<job/>") = 9f0e3da20e64b7d01335175d9d0d0505
+    //   HA2 = MD5("POST:/dir/index.html:9f0e3da20e64b7d01335175d9d0d0505") = 223fc5234e418d5f1eac08fed5753b57
+    //   MD5("939e7578ed9e3c518a452acee763bce9:dcd98b7102dd2f0e8b11d0f600bfb0c093:00000001:0a4f113b:auth-int:"
+    //       "223fc5234e418d5f1eac08fed5753b57") = 6d7ba545d60a7bbd4ebecf1d9431f8de
+    // and without a body, whose hash is MD5("") = d41d8cd98f00b204e9800998ecf8427e:
+    //   HA2 = MD5("GET:/dir/index.html:d41d8cd98f00b204e9800998ecf8427e") = 76b926065592515b4fc702c0da67b40f
+    //   MD5("939e7578ed9e3c518a452acee763bce9:dcd98b7102dd2f0e8b11d0f600bfb0c093:00000001:0a4f113b:auth-int:"
+    //       "76b926065592515b4fc702c0da67b40f") = 5e6610ecf9ba3017a4870ad48e3ad30b
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {R"(, qop="auth,auth-int", opaque="5c,c")", "",
          "qop=auth" + protection + R"("6629fae49393a05397450978507c4ef1", opaque="5c,c")"},
         {"", "", R"(response="670fd8c2df070c60b045671b8b24ff02")"},
+        {R"(, qop="auth-int", opaque="5c,c")", "<job/>",
+         "qop=auth-int" + protection + R"("6d7ba545d60a7bbd4ebecf1d9431f8de", opaque="5c,c")"},
+        {", qop=auth-int", "", "qop=auth-int" + protection + R"("5e6610ecf9ba3017a4870ad48e3ad30b")"},
     };
     for (const auto& [more, body, expected] : cases) {
         SCOPED_TRACE(more);

@@ -49,9 +49,12 @@ TEST(DigestResponse, IsEmptyWhicheverHashFails)
         int callsBeforeFailure = 0;
     } crypt;
     const TestSupport::CScopedApi scope(XVWinApi::g_pCryptApi, crypt);
-    for (const int calls : {0, 1, 2}) {
-        crypt.callsBeforeFailure = calls;
-        EXPECT_EQ("", CExample().HexDigest()) << calls;
+    // "auth-int" hashes four times: the body second.
+    for (const auto& [qop, hashes] : {std::pair{L"auth", 3}, std::pair{L"auth-int", 4}}) {
+        for (int calls = 0; calls < hashes; ++calls) {
+            crypt.callsBeforeFailure = calls;
+            EXPECT_EQ("", CExample(qop).HexDigest()) << calls;
+        }
     }
 }
 
