@@ -35,7 +35,7 @@ need_packages() {
 # What the Windows builds and their tests need, the emulated PC included where it is the only way to run 32 bits.
 need_toolchain() {
   need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev wine wine64 \
-    wine32:i386 binutils cmake ninja-build googletest libboost1.81-dev libjpeg-turbo-progs nginx
+    wine32:i386 binutils cmake ninja-build googletest libboost1.81-dev libjpeg-turbo-progs nginx apache2
   host_runs 32 || need_packages qemu-system-x86 busybox-static cpio kmod
 }
 
