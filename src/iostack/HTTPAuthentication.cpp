@@ -116,6 +116,9 @@ void AcceptChallenge(std::wstring_view challenge, IHTTPNavigateParams& params)
         auto attributes = ParseAttributes(challenge);
         params.SetAuthScheme(ChooseDigestScheme(attributes[L"qop"]));
         params.SetRealm(attributes[L"realm"].c_str());
+        // The server counts the requests of each nonce on its own, so a new one starts from the first.
+        if (attributes[L"nonce"] != TextOrEmpty(params.GetNonce()))
+            params.ResetNonceCount();
         params.SetNonce(attributes[L"nonce"].c_str());
         params.SetOpaque(attributes[L"opaque"].c_str());
     }

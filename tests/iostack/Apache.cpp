@@ -84,7 +84,7 @@ TEST_P(Apache, DigestNeedsTheRightPasswordOnAGetAndOnAPost)
     }
 }
 
-TEST_P(Apache, OneNonceServesRequestsInARowAsItsCountRises)
+TEST_P(Apache, OneNonceServesRequestsInARowAsItsCountRisesAndANewOneCountsAfresh)
 {
     // One params object, as a scan job keeps: only the first request meets a challenge.
     CHTTPNavigateParams params;
@@ -98,6 +98,18 @@ TEST_P(Apache, OneNonceServesRequestsInARowAsItsCountRises)
         EXPECT_TRUE(BodyOf(*client) == Expected(method));
         EXPECT_EQ(NonceCountOf(client->GetRequest()), count);
     }
+
+    // A nonce that the server does not know, as when it has grown old, is refused once, and the server's next one
+    // starts its own count.
+    params.SetNonce(L"forgotten");
+    Prepare(params, HTTP_METHOD_GET);
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client->GetStatusCode(), 401);
+    Prepare(params, HTTP_METHOD_POST);
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client->GetStatusCode(), 200);
+    EXPECT_TRUE(BodyOf(*client) == Expected(HTTP_METHOD_POST));
+    EXPECT_EQ(NonceCountOf(client->GetRequest()), "00000001");
 }
 
 } // namespace TransportTests

@@ -256,27 +256,38 @@ TEST(Authentication, DigestAnswersTheExampleOfRfc2617BelowTheClientsRoot)
     }
 }
 
-TEST(Authentication, DigestCountsEachRequestOnTheNonceAndAnswersForTheCount)
+TEST(Authentication, DigestCountsTheRequestsOfEachNonceAndAnswersForTheCount)
 {
-    CScriptedClient client(
-        {Challenge(R"(Digest realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093",)"
-                   R"( qop="auth")"),
-         Ok("1"), Ok("2"), Ok("3")});
+    const std::string challenge = R"(Digest realm="testrealm@host.com", qop="auth", nonce=)";
+    CScriptedClient client({Challenge(challenge + "dcd98b7102dd2f0e8b11d0f600bfb0c093"), Ok("1"), Ok("2"),
+                            Challenge(challenge + "fresh"), Ok("3")});
     CHTTPNavigateParams params = Request(L"/dir/index.html");
     params.SetUserName(L"Mufasa");
     params.SetPassword(L"Circle Of Life");
     params.SetCNonce(L"0a4f113b");
-    for (const char* body : {"1", "2", "3"}) {
+    // The server forgets the first nonce after two answers and refuses the third request: the fourth has a count of
+    // its own.
+    for (const auto& [status, body] : {std::pair{200, "1"}, {200, "2"}, {401, "denied"}, {200, "3"}}) {
         EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), status);
         EXPECT_EQ(BodyOf(*client.client), body);
     }
 
     const std::vector<std::string>& requests = client.device->requests;
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(AuthorizationOf(requests[0]), "");
-    for (size_t index = 1; index < requests.size(); ++index)
-        EXPECT_NE(AuthorizationOf(requests[index]).find(", nc=0000000" + std::to_string(index) + ","),
-                  std::string::npos);
+    const std::pair<const char*, const char*> sent[] = {
+        {"dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001"},
+        {"dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000002"},
+        {"dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000003"},
+        {"fresh", "00000001"},
+    };
+    for (size_t index = 1; index < requests.size(); ++index) {
+        const std::string authorization = AuthorizationOf(requests[index]);
+        EXPECT_NE(authorization.find(std::string("nonce=\"") + sent[index - 1].first + '"'), std::string::npos);
+        EXPECT_NE(authorization.find(std::string(", nc=") + sent[index - 1].second + ','), std::string::npos)
+            << authorization;
+    }
     // By hand: MD5("939e7578ed9e3c518a452acee763bce9:dcd98b7102dd2f0e8b11d0f600bfb0c093:00000002:0a4f113b:auth:"
     // "39aff3a2bab6126f332b942af96d3366"), the last being the RFC's HA2 of "GET:/dir/index.html".
     EXPECT_NE(requests[2].find(R"(response="15b6bb427e3fecd23a43cb702ce447d5")"), std::string::npos);
