@@ -265,18 +265,29 @@ TEST_F(NetworkConnection, ARedirectionIsFollowedAndLeavesTheCallersSessionOpen)
     script.navigate = [](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
         return Respond(info, CharactersToBytes(request.uri));
     };
-    for (const auto& [response, start, path] : cases) {
+    // One after the other on one client, more of them than one chain may hold, with refused ones between them.
+    CScriptedClient client;
+    client.device->host = L"fe80::1%12";
+    ASSERT_EQ(client->OpenSession(nullptr, 0), S_OK);
+    for (const auto& [response, start, path] : {cases[0], cases[1], cases[2], cases[0], cases[1], cases[2]}) {
         SCOPED_TRACE(response);
+        for (const auto& [refused, result] :
+             {std::pair{std::string("HTTP/1.1 301 Elsewhere\r\n\r\n"), Error_Redirect_NoLocation},
+              {Redirection("307", "10.0.0.5/b"), Error_Redirect_BadLocation}}) {
+            client.device->responses.push_back(refused);
+            EXPECT_EQ(client.Get(), result);
+        }
         script.starts.clear();
-        CScriptedClient client({response});
-        client.device->host = L"fe80::1%12";
-        ASSERT_EQ(client->OpenSession(nullptr, 0), S_OK);
+        client.device->responses.push_back(response);
         EXPECT_EQ(client.Get(), S_OK);
         EXPECT_EQ(script.starts, std::vector{start});
         EXPECT_EQ(BodyOf(*client.client), path);
         EXPECT_EQ(client->GetDeviceConnection(), client.device.get());
         EXPECT_EQ(client.device->OpenCount(), 1);
     }
+    std::vector<std::wstring> followed;
+    ASSERT_TRUE(client->GetRedirectLocations(followed));
+    EXPECT_EQ(followed.size(), 6u);
 
     CScriptedClient unreachable({Redirection("301", "http://nameless/b")});
     EXPECT_EQ(unreachable.Get(), S_OK);

@@ -78,8 +78,10 @@ TEST_P(Nginx, BasicAuthenticationNeedsTheRightPassword)
     client->SetPassword(L"guess");
     EXPECT_EQ(Get(L"/private/numbers.txt"), 401);
     client->SetPassword(L"open sesame");
-    EXPECT_EQ(Get(L"/private/numbers.txt"), 200);
-    EXPECT_TRUE(BodyOf(*client) == numbers);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Get(L"/private/numbers.txt"), 200);
+        EXPECT_TRUE(BodyOf(*client) == numbers);
+    }
 }
 
 TEST_P(Nginx, CredentialsFollowARedirectionOnlyWithinTheServer)
