@@ -204,7 +204,7 @@ void CFrontEnd::FinishPage(unsigned number, const ScanRequest& request, const BU
     Bytes image;
     image.reserve(handlers.onPage ? lineSize * shape.dwPixelHeight : 0);
     ScanProgress progress{number, 0, shape.dwPixelHeight};
-    // Past a JPEG's end the driver may give white lines for ever, so the first line too many ends the page as well.
+    // Past a JPEG's end the driver gives white lines, so the first line too many ends the page as well.
     for (bool more = true; more;) {
         DWORD size = 0;
         more = Read(buffer, size);

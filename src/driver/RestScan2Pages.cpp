@@ -194,12 +194,15 @@ HRESULT CRestScan2::UseImagePipeLine(BYTE* buffer, DWORD bytesRequested, DWORD* 
         Delete_pInBuffer();
         XV_RETURN(hr);
     }
+    *bytesRead = produced;
+    // The read that finishes the image says so, even when the image fills it exactly: a front end that reads until
+    // S_FALSE would otherwise be given white lines for ever.
     if (m_IP_DONEreached) {
         XV_LOG_INFO(1, L"CRestScan2::UseImagePipeLine m_IP_DONEreached at end of func");
         m_ReadDone = false;
         Delete_pInBuffer();
+        XV_RETURN(S_FALSE);
     }
-    *bytesRead = produced;
     XV_RETURN(produced < bytesRequested ? S_FALSE : S_OK);
 }
 

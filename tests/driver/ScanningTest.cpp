@@ -360,17 +360,23 @@ TEST_F(Scanning, ACloseWaitsForTheReadInProgressAndThenEndsTheJob)
     EXPECT_EQ(device.TakeHistory(), "start abort");
 }
 
+// Whether the image ends half-way through a read or with it, that read ends the page.
 TEST_F(JpegScanning, WhiteFollowsTheImage)
 {
-    Bytes expected = Decoded(24);
-    const CFakeClock clock;
-    device.emptyReads = 3;
-    Start(Jpeg(24));
-    EXPECT_EQ(ReadToTheEnd({S_FALSE}, 5), expected);
-    EXPECT_EQ(clock.Slept(), 300u);
-    EXPECT_EQ(Read(2), kSuccess);
-    expected.resize(26 * kWidth, 0xFF);
-    EXPECT_EQ(received, expected);
+    const Bytes decoded = Decoded(24);
+    for (const DWORD linesPerRead : {5, 4, 24}) {
+        SCOPED_TRACE(linesPerRead);
+        const CFakeClock clock;
+        device.emptyReads = 3;
+        Start(Jpeg(24));
+        EXPECT_EQ(ReadToTheEnd({S_FALSE}, linesPerRead), decoded);
+        EXPECT_EQ(clock.Slept(), 300u);
+        EXPECT_EQ(Read(2), kSuccess);
+        Bytes expected = decoded;
+        expected.resize(26 * kWidth, 0xFF);
+        EXPECT_EQ(received, expected);
+        Call(&IScanner::StopScan);
+    }
 }
 
 TEST_F(JpegScanning, ABackSideEndsWhereItsImageEnds)
