@@ -84,3 +84,53 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
 }
 
 } // namespace
+
+namespace {
+
+class PagePreparation : public CEachLinkTest {
+protected:
+    PagePreparation() : CEachLinkTest({.preparingReads = 1}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(, PagePreparation, EachLink(), testing::PrintToStringParamName());
+
+// The device has not cancelled a job that could not be read: the driver cancels it, and has no reason to wait until
+// the scanner is no longer busy with it.
+TEST_P(PagePreparation, AJobThatCannotBeReadFailsTheScanAndIsCancelled)
+{
+    const Page page = NoisePage(ColorMode::Color, 96, 160);
+    Load(Platen, {page});
+    // StartScan reads the job first; the second read is the first look at the page that is being prepared.
+    constexpr unsigned kFailedRead = 2;
+    const auto jobReads = std::make_shared<std::atomic<unsigned>>(0);
+    scanner.SetInterceptor([jobReads](const ScannerRequest& request, ScannerResponse& response) {
+        if (request.method == "GET" && request.target.starts_with("/Jobs/JobList/") && ++*jobReads == kFailedRead)
+            response = {500};
+    });
+
+    CFrontEnd frontEnd = OpenFrontEnd();
+    try {
+        frontEnd.Scan(RequestFor(page));
+        ADD_FAILURE() << "the scan was reported as good";
+    } catch (const CDriverFailure& failure) {
+        EXPECT_EQ(failure.call, "ReadScanEx");
+        EXPECT_EQ(failure.result, E_FAIL);
+        EXPECT_EQ(failure.error, TERR_UNKNOWN);
+    }
+
+    std::vector<std::string> afterIt;
+    unsigned reads = 0;
+    for (const ScannerExchange& exchange : scanner.Log()) {
+        const ScannerRequest& request = exchange.request;
+        if (reads >= kFailedRead)
+            afterIt.push_back(request.method + ' ' + request.target);
+        reads += request.method == "GET" && request.target.starts_with("/Jobs/JobList/");
+    }
+    EXPECT_EQ(afterIt, std::vector<std::string>{"PUT /Jobs/JobList/1"});
+    EXPECT_EQ(scanner.JobState(), "Canceled");
+
+    scanner.SetInterceptor(nullptr);
+    ExpectAGoodScan(frontEnd);
+}
+
+} // namespace

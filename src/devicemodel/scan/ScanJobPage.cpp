@@ -82,9 +82,10 @@ HRESULT CScanJob::WaitUntilReadyToUpload()
 
         EFWJobState jobState = FJS_Processing;
         EPageState pageState = ePageState_Unknown;
+        // A job that could not be read has failed here, and not at the device: the device still runs it, and
+        // asking the scanner why would only wait for it.
         const HRESULT hr = m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState);
-        XV_FAIL_IF(FAILED(hr), CheckPageCancelForErrors(),
-                   L"CScanJob:: StartScanTransaction: GetJobAndPageState failed, hr =  %08x ", hr);
+        XV_FAIL_IF(FAILED(hr), hr, L"CScanJob:: StartScanTransaction: GetJobAndPageState failed, hr =  %08x ", hr);
         if (jobState == FJS_Canceled) {
             const HRESULT reason = CheckPageCancelForErrors();
             XV_RETURN_IF(reason == E_SCAN_CANCELLED || reason == E_SCAN_ADF_EMPTY, E_SCAN_CANCELLED);
