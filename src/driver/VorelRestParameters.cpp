@@ -136,7 +136,7 @@ ImageForm ImageFormOf(const SessionState& state)
     }
 }
 
-void Configure(IScanJob& job, const SessionState& state, EContentType contentType)
+void Configure(IScanJob& job, const SessionState& state, const DeviceArea& area, EContentType contentType)
 {
     const SCANNER_PARAMETERS& parameters = state.ScanParams;
     const bool fromFeeder = parameters.wScanMethod == T_METHOD_ADF;
@@ -145,11 +145,11 @@ void Configure(IScanJob& job, const SessionState& state, EContentType contentTyp
     job.set_InputSourceType(fromFeeder ? eInputSource_Adf : eInputSource_Platen);
     job.set_XResolution(parameters.wXResolution);
     job.set_YResolution(parameters.wYResolution);
-    job.set_XStart(parameters.dwLeft);
-    job.set_YStart(parameters.dwTop);
-    job.set_Width(parameters.dwWidth);
+    job.set_XStart(area.left);
+    job.set_YStart(area.top);
+    job.set_Width(area.width);
     // A back side comes bottom first, so all of it is needed whatever part of it was asked for.
-    job.set_Height(fromFeeder && state.dwDuplex ? state.AdfInfo.dwDuplexMaximumHeight : parameters.dwLength);
+    job.set_Height(fromFeeder && state.dwDuplex ? state.AdfInfo.dwDuplexMaximumHeight : area.length);
     job.set_Format(form.format);
     job.set_CompressionQFactor(0);
     job.set_ColorSpace(form.colorSpace);
@@ -232,6 +232,9 @@ STDMETHODIMP CVorelRestScanner::SetScannerParameters(DWORD hSession, SCANNER_PAR
 HRESULT CVorelRestScanner::SendRestParams(const SessionState& state)
 {
     CHRESULT2 call(m_pLog, L"CVorelRestScanner::SendRestParams");
+    // StartScan has refused an area that the device cannot be given.
+    DeviceArea area;
+    GetDeviceArea(state.ScanParams, area);
     call.TraceNamed(L"%s T_SHARPSMOOTH=%d", kNeutralSharpening);
     const EContentType contentType = ContentTypeOf(call, state, m_bAdfScan);
 
@@ -239,7 +242,7 @@ HRESULT CVorelRestScanner::SendRestParams(const SessionState& state)
     call = m_pRestScan->GetScanJob(&job);
     if (job) {
         const XVWinApi::ScopeExit release([this] { m_pRestScan->ReleaseScanJob(); });
-        Configure(*job, state, contentType);
+        Configure(*job, state, area, contentType);
     }
     return call;
 }

@@ -86,6 +86,11 @@ HRESULT CVorelRestScanner::StartPage(CHRESULT2& call, SessionState& state)
     }
 
     call.Trace(L"StartScan - Params: w=%d h=%d", state.ScanParams.dwWidth, state.ScanParams.dwLength);
+    // The device scans in 1/300 inch, and must deliver the very pixels that GetBufferInfo has promised.
+    if (DeviceArea area; !GetDeviceArea(state.ScanParams, area)) {
+        call.Trace(L"StartScan - the area in pixels is not one that the device can scan at this resolution");
+        return call.Fail(TERR_INVALID_PARAMETER);
+    }
     if (const HRESULT hr = SendRestParams(state); FAILED(hr)) {
         call.Trace(L"StartScan - Failed SendRestParams - return hr=0x%08X", hr);
         return hr;
@@ -144,9 +149,9 @@ HRESULT CVorelRestScanner::StoreBackSide(CHRESULT2& call, SessionState& state)
         const DWORD linesRead = bufferLines - linesLeft;
         const SCANNER_PARAMETERS& asked = state.ScanParams;
         state.dwLineLimit =
-            static_cast<DWORD>(std::min<uint64_t>(linesRead, UnitsToPixels(asked.dwLength, resolution)));
+            static_cast<DWORD>(std::min<uint64_t>(linesRead, PixelsOf(asked, asked.dwLength, resolution)));
         firstLine =
-            static_cast<DWORD>(std::min<uint64_t>(UnitsToPixels(asked.dwTop, resolution) + linesLeft, bufferLines));
+            static_cast<DWORD>(std::min<uint64_t>(PixelsOf(asked, asked.dwTop, resolution) + linesLeft, bufferLines));
         call.Trace(L"Backside lines = %d", linesRead);
     }
     state.dwBacksideOffset = firstLine * lineBytes;

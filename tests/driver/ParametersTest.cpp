@@ -148,3 +148,47 @@ TEST_F(ScanParameters, JpegIsAskedForOnlyWhereTheDeviceHasIt)
         EXPECT_EQ(SettingsSent()["Format"], format) << mode;
     }
 }
+
+// The device scans in 1/300 inch, and the area must give it exactly the pixels that GetBufferInfo has promised.
+TEST_F(ScanParameters, AnAreaInPixelsReachesTheJobInUnitsThatGiveThosePixels)
+{
+    const struct {
+        WORD xResolution, yResolution;
+        std::array<DWORD, 4> pixels; // left, top, width, length
+        std::array<DWORD, 4> units;  // all 0 when the area cannot be given
+    } cases[] = {
+        {300, 300, {1, 2, 30, 40}, {1, 2, 30, 40}},
+        {600, 600, {10, 20, 300, 400}, {5, 10, 150, 200}},
+        {600, 150, {2, 3, 4, 5}, {1, 6, 2, 10}},
+        {200, 200, {1, 3, 5, 7}, {2, 5, 8, 11}},
+        {75, 1200, {1, 4, 2, 8}, {4, 1, 8, 2}},
+        {600, 600, {1, 0, 2, 2}, {}},
+        {600, 600, {0, 0, 3, 2}, {}},
+        {1200, 1200, {0, 0, 4, 6}, {}},
+        {75, 75, {0, 0, 1, 0x40000000}, {}},
+    };
+    ReadCapabilities();
+    for (const auto& [xResolution, yResolution, pixels, units] : cases) {
+        SCOPED_TRACE(testing::Message() << xResolution << " x " << yResolution << " dpi, " << pixels[0] << " "
+                                        << pixels[1] << " " << pixels[2] << " " << pixels[3]);
+        SCANNER_PARAMETERS parameters = Parameters(GREYSCALE, pixels[2], pixels[3]);
+        parameters.dwLeft = pixels[0];
+        parameters.dwTop = pixels[1];
+        parameters.dwScanOptions = T_PIXELCOORDINATES;
+        parameters.wXResolution = xResolution;
+        parameters.wYResolution = yResolution;
+        BUFFER_INFO info{};
+        ASSERT_EQ(Call(&IScanner::GetBufferInfo, &parameters, &info), kSuccess);
+        EXPECT_EQ((std::array{info.dwPixelWidth, info.dwPixelHeight}), (std::array{pixels[2], pixels[3]}));
+        ASSERT_EQ(Set(parameters), kSuccess);
+
+        if (units[2] == 0) {
+            device.TakeHistory();
+            EXPECT_EQ(Call(&IScanner::StartScan), kRefused);
+            EXPECT_EQ(device.TakeHistory(), "") << "a page was started";
+            continue;
+        }
+        std::map<std::string, DWORD> sent = SettingsSent();
+        EXPECT_EQ((std::array{sent["XStart"], sent["YStart"], sent["Width"], sent["Height"]}), units);
+    }
+}

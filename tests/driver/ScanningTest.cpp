@@ -45,6 +45,8 @@ protected:
     {
         SCANNER_PARAMETERS parameters = Parameters(GREYSCALE, kWidth, length, method);
         parameters.dwTop = top;
+        parameters.dwScanOptions = scanOptions;
+        parameters.wYResolution = yResolution;
         ASSERT_EQ(Set(parameters), kSuccess);
         ASSERT_EQ(Call(&IADF2::SetADFOptions, options), kSuccess);
     }
@@ -87,6 +89,9 @@ protected:
     }
 
     Bytes received;
+    // Of the pages that Prepare sets up.
+    DWORD scanOptions = 0;
+    WORD yResolution = 300;
 };
 
 class JpegScanning : public Scanning {
@@ -184,6 +189,25 @@ TEST_F(Scanning, ABackSideIsTurnedAndCutToTheAreaAskedFor)
         ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
         EXPECT_EQ(ReadToTheEnd(), Lines(Turned(Noise(onDevice)), first, count));
         EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+}
+
+// In pixels, the length and the top of the area count lines already.
+TEST_F(Scanning, AFeederAreaInPixelsGivesTheLinesAskedFor)
+{
+    scanOptions = T_PIXELCOORDINATES;
+    for (const WORD resolution : {150, 600}) {
+        SCOPED_TRACE(resolution);
+        yResolution = resolution;
+        Prepare(T_METHOD_ADF, 20);
+        ASSERT_EQ(Start(Noise(150)), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(), Lines(Noise(150), 0, 20));
+        Call(&IScanner::StopScan);
+
+        PassAFrontSide(50, 10);
+        ASSERT_EQ(Start(Noise(150)), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(), Lines(Turned(Noise(150)), 10, 50));
+        Call(&IScanner::StopScan);
     }
 }
 
