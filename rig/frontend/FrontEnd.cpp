@@ -56,9 +56,12 @@ ScanRequest RequestFor(const Page& page, ScanSource source, WORD resolution)
 SCANNER_PARAMETERS ParametersFor(const ScanRequest& request)
 {
     SCANNER_PARAMETERS parameters{};
+    parameters.dwLeft = request.left;
+    parameters.dwTop = request.top;
     parameters.dwWidth = request.width;
     parameters.dwLength = request.height;
     parameters.dwScanMode = ScanModeOf(request.mode);
+    parameters.dwScanOptions = request.inPixels ? T_PIXELCOORDINATES : 0;
     parameters.byBitsPerChannel = request.mode == ColorMode::BlackAndWhite ? 1 : 8;
     parameters.wXResolution = request.resolution;
     parameters.wYResolution = request.resolution;

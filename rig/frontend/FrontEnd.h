@@ -17,10 +17,13 @@ struct ScanRequest {
     ScanSource source = ScanSource::Platen;
     ColorMode mode = ColorMode::Color;
     PageFormat format = PageFormat::Raw; // on the wire: the driver always delivers raw lines
-    unsigned width = 0;                  // in 1/300 inch
+    unsigned width = 0;                  // in 1/300 inch, or in pixels
     unsigned height = 0;
     WORD resolution = 300;
     unsigned linesPerRead = 50;
+    unsigned left = 0; // like the width
+    unsigned top = 0;
+    bool inPixels = false; // the area is in pixels at the resolution, and not in 1/300 inch
 };
 
 // The request that scans this page whole.

@@ -115,6 +115,29 @@ Page Turned(const Page& page)
     return RawPage(page.mode, page.width, std::move(lines));
 }
 
+Page Cut(const Page& page, unsigned left, unsigned top, unsigned width, unsigned height)
+{
+    if (std::uint64_t{left} + width > page.width || std::uint64_t{top} + height > page.height)
+        throw std::out_of_range("the rectangle reaches past the page");
+    const std::size_t fromSize = BytesPerLine(page.mode, page.width);
+    const std::size_t toSize = BytesPerLine(page.mode, width);
+    const std::size_t pixelSize = BytesPerLine(page.mode, 1);
+    Bytes lines(toSize * height, 0xFF);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* const from = page.data->data() + (top + y) * fromSize;
+        std::uint8_t* const to = lines.data() + y * toSize;
+        if (page.mode != ColorMode::BlackAndWhite) {
+            std::copy_n(from + left * pixelSize, width * pixelSize, to);
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            if ((from[(left + x) / 8] & 0x80 >> (left + x) % 8) == 0)
+                to[x / 8] ^= static_cast<std::uint8_t>(0x80 >> x % 8);
+        }
+    }
+    return RawPage(page.mode, width, std::move(lines));
+}
+
 void WhitenPadding(std::span<std::uint8_t> lines, unsigned width)
 {
     if (width % 8 == 0)

@@ -38,6 +38,9 @@ Page NoisePage(ColorMode mode, unsigned width, unsigned height, unsigned seed = 
 // A raw page turned by 180 degrees, as the feeder sees the back of a sheet. Padding bits are 1.
 Page Turned(const Page& page);
 
+// The part of a raw page that a rectangle of pixels covers. Throws std::out_of_range unless the page holds all of it.
+Page Cut(const Page& page, unsigned left, unsigned top, unsigned width, unsigned height);
+
 // Sets the bits that pad each of these black and white lines.
 void WhitenPadding(std::span<std::uint8_t> lines, unsigned width);
 

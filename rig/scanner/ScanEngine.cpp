@@ -23,6 +23,14 @@ void CheckPage(const Page& page, const ScanSettings& settings)
         throw CRefusal("the settings do not describe the loaded page", Status::kConflict);
 }
 
+void CheckSheet(const Page& sheet, const ScanSettings& settings)
+{
+    const bool fits = std::uint64_t{settings.PixelLeft()} + settings.PixelWidth() <= sheet.width &&
+                      std::uint64_t{settings.PixelTop()} + settings.PixelHeight() <= sheet.height;
+    if (settings.format != PageFormat::Raw || sheet.mode != settings.mode || !fits)
+        throw CRefusal("the scan area is not all on the sheet, or not in its mode", Status::kConflict);
+}
+
 } // namespace
 
 void CScanEngine::ForceStatus(std::string scannerState, std::string adfState)
@@ -154,6 +162,8 @@ void CScanEngine::CheckLoadedPages(const ScanSettings& settings) const
     if (settings.feeder) {
         for (const Page& page : m_feeder)
             CheckPage(page, settings);
+    } else if (m_platen && m_platenIsSheet) {
+        CheckSheet(*m_platen, settings);
     } else if (m_platen) {
         CheckPage(*m_platen, settings);
     } else if (settings.format != PageFormat::Raw) {
@@ -190,9 +200,15 @@ Page CScanEngine::TakePage()
         return page;
     }
     if (m_platen)
-        return *m_platen;
+        return m_platenIsSheet ? ScanSheet() : *m_platen;
     const std::size_t size = BytesPerLine(settings.mode, settings.PixelWidth()) * settings.PixelHeight();
     return RawPage(settings.mode, settings.PixelWidth(), Bytes(size, kWhite));
+}
+
+Page CScanEngine::ScanSheet() const
+{
+    const ScanSettings& settings = m_job->settings;
+    return Cut(*m_platen, settings.PixelLeft(), settings.PixelTop(), settings.PixelWidth(), settings.PixelHeight());
 }
 
 std::string CScanEngine::RenderJob() const

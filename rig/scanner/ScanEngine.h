@@ -24,7 +24,16 @@ class CScanEngine {
 public:
     explicit CScanEngine(const ScannerOptions& options) : m_options(options) {}
 
-    void LoadPlaten(Page page) { m_platen = std::move(page); }
+    void LoadPlaten(Page page)
+    {
+        m_platen = std::move(page);
+        m_platenIsSheet = false;
+    }
+    void LaySheet(Page sheet)
+    {
+        m_platen = std::move(sheet);
+        m_platenIsSheet = true;
+    }
     void LoadFeeder(std::vector<Page> pages) { m_feeder.assign(pages.begin(), pages.end()); }
     std::size_t PagesInFeeder() const { return m_feeder.size(); }
     // These states hold in place of the true ones until both are emptied. A jam sets them too.
@@ -67,6 +76,7 @@ private:
     };
 
     void CheckLoadedPages(const ScanSettings& settings) const;
+    Page ScanSheet() const;
     void DropAbandonedJob();
     void PrepareNextPage();
     void Touch();
@@ -76,6 +86,7 @@ private:
 
     const ScannerOptions m_options;
     std::optional<Page> m_platen;
+    bool m_platenIsSheet = false; // the platen's page is all of the sheet, and not the image of the scan area
     std::deque<Page> m_feeder;
     std::optional<Job> m_job;
     std::string m_forcedScannerState;

@@ -92,6 +92,16 @@ std::string RenderSourceCaps(unsigned maxHeight, std::string_view heightKnown)
 
 } // namespace
 
+unsigned ScanSettings::PixelLeft() const
+{
+    return left * xResolution / kUnitsPerInch;
+}
+
+unsigned ScanSettings::PixelTop() const
+{
+    return top * yResolution / kUnitsPerInch;
+}
+
 unsigned ScanSettings::PixelWidth() const
 {
     return width * xResolution / kUnitsPerInch;

@@ -21,6 +21,9 @@ struct ScanSettings {
     bool duplex = false;
     bool singleSheet = false;
 
+    // Where the area begins on a sheet.
+    unsigned PixelLeft() const;
+    unsigned PixelTop() const;
     unsigned PixelWidth() const;
     unsigned PixelHeight() const;
 };

@@ -92,6 +92,11 @@ void CScanner::LoadPlaten(Page page)
     m_parts->Change([&] { m_parts->engine.LoadPlaten(std::move(page)); });
 }
 
+void CScanner::LaySheet(Page sheet)
+{
+    m_parts->Change([&] { m_parts->engine.LaySheet(std::move(sheet)); });
+}
+
 void CScanner::LoadFeeder(std::vector<Page> pages)
 {
     m_parts->Change([&] { m_parts->engine.LoadFeeder(std::move(pages)); });

@@ -48,7 +48,8 @@ struct ScanDestination {
 //
 // It scans up to 2550 x 3508 (platen) or 2550 x 4200 (feeder), in 1/300 inch, at 75 to 1200 dpi. A loaded page is the
 // image of the scan area: settings with another format, mode or width in pixels get 409. A raw page is cut at the
-// height asked for and never filled up; a JPEG page is sent whole. An empty platen scans white, raw only.
+// height asked for and never filled up; a JPEG page is sent whole. An empty platen scans white, raw only. A sheet laid
+// on the platen is the exception: the scan takes its area out of it.
 // Its resources lie at their default paths; jobs are "/Jobs/JobList/N", from 1.
 class CScanner {
 public:
@@ -64,6 +65,9 @@ public:
     unsigned short Port() const;
 
     void LoadPlaten(Page page);
+    // Lays a raw sheet on the platen in place of that page: the image of the platen from its top left corner, at the
+    // resolution of the scans to come. A scan gets the part that its area covers, and one that reaches past it 409.
+    void LaySheet(Page sheet);
     // Replaces what is in the feeder. A simplex job takes each page for a sheet, a duplex job each pair.
     void LoadFeeder(std::vector<Page> pages);
     std::size_t PagesInFeeder() const;

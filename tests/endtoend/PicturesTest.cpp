@@ -46,4 +46,38 @@ TEST_P(Pictures, ComeBackFromBothSidesOfASheetInEachKind)
     }
 }
 
+// The pixels of a rectangle, taken straight from a colour sheet.
+Page Rectangle(const Page& sheet, unsigned left, unsigned top, unsigned width, unsigned height)
+{
+    constexpr unsigned kPixelSize = 3;
+    Bytes lines;
+    for (unsigned y = top; y < top + height; ++y) {
+        const auto line = sheet.data->begin() + (size_t{y} * sheet.width + left) * kPixelSize;
+        lines.insert(lines.end(), line, line + size_t{width} * kPixelSize);
+    }
+    return RawPage(ColorMode::Color, width, std::move(lines));
+}
+
+// A pixel is half a unit of the device at 600 dpi, and a unit and a half at 200, so only some of the ways to round
+// give the device an area of exactly these pixels.
+TEST_P(Pictures, ComeFromTheRectangleGivenInPixels)
+{
+    const Page sheet = NoisePage(ColorMode::Color, 320, 280, 7);
+    scanner.LaySheet(sheet);
+    const struct {
+        WORD resolution;
+        unsigned left, top, width, height;
+    } cases[] = {{600, 34, 52, 120, 90}, {200, 7, 5, 61, 43}, {300, 1, 0, 3, 1}};
+
+    CFrontEnd frontEnd = OpenFrontEnd();
+    for (const auto& [resolution, left, top, width, height] : cases) {
+        SCOPED_TRACE(testing::Message() << resolution << " dpi");
+        const ScanRequest request{
+            .width = width, .height = height, .resolution = resolution, .left = left, .top = top, .inPixels = true};
+        const std::vector<Page> scanned = frontEnd.Scan(request);
+        ASSERT_EQ(scanned.size(), 1u);
+        EXPECT_TRUE(SamePicture(scanned[0], Rectangle(sheet, left, top, width, height)));
+    }
+}
+
 } // namespace
