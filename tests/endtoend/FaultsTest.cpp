@@ -1,5 +1,7 @@
 #include "tests/endtoend/EndToEnd.h"
 
+#include <span>
+
 namespace {
 
 using namespace Rig;
@@ -10,7 +12,7 @@ using enum PageFormat;
 using enum Framing;
 
 struct FaultCase {
-    const char* name;
+    std::string name;
     Fault fault;
     ScanSource source;
     PageFormat format;
@@ -40,6 +42,35 @@ const FaultCase kCases[] = {
     {"PanelCancelJpeg", Fault::PanelCancel, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
 };
 
+void PrintTo(const FaultCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+// Each fault that strikes a sheet in the feeder strikes the front or the back of a duplex sheet too. A back side is
+// read whole when its page starts.
+std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
+{
+    std::vector<FaultCase> all;
+    for (const FaultCase& simplex : cases) {
+        all.push_back(simplex);
+        if (simplex.source != Feeder)
+            continue;
+        FaultCase front = simplex;
+        front.name += "OnFront";
+        front.source = Duplex;
+        front.page = 2 * simplex.page - 1;
+        all.push_back(front);
+
+        FaultCase back = front;
+        back.name = simplex.name + "OnBack";
+        back.page = 2 * simplex.page;
+        back.call = "StartScan";
+        all.push_back(back);
+    }
+    return all;
+}
+
 class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
 protected:
     Faults()
@@ -54,7 +85,7 @@ std::string NameOf(const testing::TestParamInfo<Faults::ParamType>& test)
     return std::get<FaultCase>(test.param).name + testing::PrintToString(std::get<Link>(test.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(, Faults, testing::Combine(EachLink(), testing::ValuesIn(kCases)), NameOf);
+INSTANTIATE_TEST_SUITE_P(, Faults, testing::Combine(EachLink(), testing::ValuesIn(OverSides(kCases))), NameOf);
 
 TEST_P(Faults, FailTheScanAndSpareTheNext)
 {

@@ -17,6 +17,7 @@ protected:
 
     std::vector<Page> ScanArea(ScanSource source, const std::vector<Page>& pages)
     {
+        scanner.ClearLog();
         ScanRequest request = RequestFor(pages.at(0), source);
         request.height = kAskedFor;
         Load(source, pages);
@@ -30,24 +31,40 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(, Feeder, EachLink(), testing::PrintToStringParamName());
 
+// The lines that the front end is to get of one side: the back of a sheet passes the sensor turned.
+Page Delivered(const std::vector<Page>& sides, size_t index, ScanSource source)
+{
+    const Page lines = LinesOf(sides.at(index));
+    return LinesOf(source == ScanSource::Duplex && index % 2 == 1 ? Turned(lines) : lines, 0, kAskedFor);
+}
+
+// In duplex the short, the long and the exact side each come once as a front and once as a back.
 TEST_P(Feeder, GivesEachRawSheetItsOwnLinesUpToThoseAskedFor)
 {
-    const std::vector<Page> sheets = {NoisePage(ColorMode::Color, 70, kShort, 1),
-                                      NoisePage(ColorMode::Color, 70, kLong, 2),
-                                      NoisePage(ColorMode::Color, 70, kAskedFor, 3)};
-    const std::vector<Page> scanned = ScanArea(ScanSource::Feeder, sheets);
-    for (size_t i = 0; i < sheets.size(); ++i)
-        EXPECT_TRUE(SamePicture(scanned.at(i), LinesOf(sheets[i], 0, kAskedFor))) << i;
+    const std::vector<Page> sheets = {
+        NoisePage(ColorMode::Color, 70, kShort, 1),    NoisePage(ColorMode::Color, 70, kLong, 2),
+        NoisePage(ColorMode::Color, 70, kAskedFor, 3), NoisePage(ColorMode::Color, 70, kShort, 4),
+        NoisePage(ColorMode::Color, 70, kLong, 5),     NoisePage(ColorMode::Color, 70, kAskedFor, 6)};
+    for (const ScanSource source : {ScanSource::Feeder, ScanSource::Duplex}) {
+        SCOPED_TRACE(source == ScanSource::Duplex ? "duplex" : "simplex");
+        const std::vector<Page> scanned = ScanArea(source, sheets);
+        for (size_t i = 0; i < sheets.size(); ++i)
+            EXPECT_TRUE(SamePicture(scanned.at(i), Delivered(sheets, i, source))) << i;
+    }
 }
 
 TEST_P(Feeder, GivesEachJpegSheetItsOwnLinesUpToThoseAskedFor)
 {
-    const std::vector<Page> sheets = {PatternJpeg(ColorMode::Color, 70, kShort, 1),
-                                      PatternJpeg(ColorMode::Color, 70, kLong, 2),
-                                      PatternJpeg(ColorMode::Color, 70, kAskedFor, 3)};
-    const std::vector<Page> scanned = ScanArea(ScanSource::Feeder, sheets);
-    for (size_t i = 0; i < sheets.size(); ++i)
-        EXPECT_TRUE(SamePicture(scanned.at(i), LinesOf(sheets[i], 0, kAskedFor), kJpegTolerance)) << i;
+    const std::vector<Page> sheets = {
+        PatternJpeg(ColorMode::Color, 70, kShort, 1),    PatternJpeg(ColorMode::Color, 70, kLong, 2),
+        PatternJpeg(ColorMode::Color, 70, kAskedFor, 3), PatternJpeg(ColorMode::Color, 70, kShort, 4),
+        PatternJpeg(ColorMode::Color, 70, kLong, 5),     PatternJpeg(ColorMode::Color, 70, kAskedFor, 6)};
+    for (const ScanSource source : {ScanSource::Feeder, ScanSource::Duplex}) {
+        SCOPED_TRACE(source == ScanSource::Duplex ? "duplex" : "simplex");
+        const std::vector<Page> scanned = ScanArea(source, sheets);
+        for (size_t i = 0; i < sheets.size(); ++i)
+            EXPECT_TRUE(SamePicture(scanned.at(i), Delivered(sheets, i, source), kJpegTolerance)) << i;
+    }
 }
 
 // The longest front is more than the driver reads ahead, so the rest of it has to be drained before its back can come.
