@@ -200,8 +200,13 @@ bool CDevNode::GetClassGUID(GUID& setupClass) const
 
 bool CDevNode::GetEnumValue(const wchar_t* name, ci_wstring& value) const
 {
+    return ReadEnumValue(name, value) == S_OK;
+}
+
+HRESULT CDevNode::ReadEnumValue(const wchar_t* name, ci_wstring& value) const
+{
     ci_wstring path;
-    return GetEnumKeyPath(path) && CRegUtil::GetValue(path.c_str(), name, value) == S_OK;
+    return GetEnumKeyPath(path) ? CRegUtil::GetValue(path.c_str(), name, value) : E_DM_DEVICENOTFOUND;
 }
 
 bool CDevNode::GetDeviceParameter(const wchar_t* name, DWORD& value) const

@@ -42,6 +42,8 @@ public:
 
     // Values of the node's enumeration key and of its "Device Parameters" key.
     bool GetEnumValue(const wchar_t* name, XVUtils::ci_wstring& value) const;
+    // The same, with the reason for a failure: E_DM_VALUENOTFOUND or E_DM_WRONGDATATYPE when the node has no such text.
+    HRESULT ReadEnumValue(const wchar_t* name, XVUtils::ci_wstring& value) const;
     bool GetDeviceParameter(const wchar_t* name, DWORD& value) const;
     bool GetPortName(XVUtils::ci_wstring& portName) const;
 

@@ -1,5 +1,6 @@
 #include "devicemanager/DevNodeCache.h"
 
+#include "devicemanager/Results.h"
 #include "devicemanager/SizedRecord.h"
 #include "logging/Log.h"
 #include "winapi/Handles.h"
@@ -32,11 +33,29 @@ ci_wstring ReadPrefix(DEVINST node)
     return prefix;
 }
 
+// False when the registry could not tell; a node without a text of that name has none.
+bool ReadPrefix(DEVINST node, ci_wstring& prefix)
+{
+    const HRESULT hr = CDevNode(node).ReadEnumValue(L"ParentIdPrefix", prefix);
+    return hr == S_OK || hr == E_DM_VALUENOTFOUND || hr == E_DM_WRONGDATATYPE;
+}
+
 ci_wstring ReadInstancePart(DEVINST node)
 {
     ci_wstring part;
     CDevNode(node).GetInstanceIDPart(part);
     return part;
+}
+
+// False when the id could not be read; an id without a backslash has an empty part.
+bool ReadInstancePart(DEVINST node, ci_wstring& part)
+{
+    ci_wstring id;
+    if (!CDevNode(node).GetDeviceID(id))
+        return false;
+    const size_t last = id.rfind(L'\\');
+    part = last == ci_wstring::npos ? ci_wstring() : id.substr(last + 1);
+    return true;
 }
 
 bool CarriesPrefix(DEVINST node, const ci_wstring& prefix)
@@ -129,47 +148,68 @@ bool CDevNodeCache::IsStale(DEVINST node) const
 void CDevNodeCache::Rebuild(IProgress& progress)
 {
     CProgressAggregator steps(&progress, 2);
-    m_children.clear();
-    m_parents.clear();
+    Forget();
 
     const XVWinApi::TUniqueResource<HDEVINFO, DestroySet> set(
         g_pSetupApi->GetClassDevs(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PROFILE));
     if (!set)
         return;
 
-    // Half-linked maps would pass for fresh ones.
-    XVWinApi::ScopeExit forget([this] { m_parents.clear(); });
-    const PrefixOwners owners = ListNodes(set.get(), steps);
+    // Maps that lack a node or a link would pass for fresh ones, so a rebuild that cannot finish leaves none.
+    XVWinApi::ScopeExit forget([this] { Forget(); });
+    PrefixOwners owners;
+    if (!ListNodes(set.get(), owners, steps))
+        return;
     steps.NextStep();
-    LinkNodes(owners, steps);
+    if (!LinkNodes(owners, steps))
+        return;
     forget.Dismiss();
     steps.NextStep();
 }
 
-CDevNodeCache::PrefixOwners CDevNodeCache::ListNodes(HDEVINFO set, IProgress& progress)
+void CDevNodeCache::Forget()
 {
-    PrefixOwners owners;
+    m_children.clear();
+    m_parents.clear();
+}
+
+bool CDevNodeCache::ListNodes(HDEVINFO set, PrefixOwners& owners, IProgress& progress)
+{
     auto record = SizedRecord<SP_DEVINFO_DATA>();
-    for (DWORD index = 0; g_pSetupApi->EnumDeviceInfo(set, index, &record); ++index) {
+    DWORD index = 0;
+    for (; g_pSetupApi->EnumDeviceInfo(set, index, &record); ++index) {
         progress.Refresh();
         const DEVINST node = record.DevInst;
         m_parents[node] = 0;
-        if (ci_wstring prefix = ReadPrefix(node); !prefix.empty()) {
+        ci_wstring prefix;
+        if (!ReadPrefix(node, prefix)) {
+            XV_LOG_ERROR(L"The ParentIdPrefix of device node %u cannot be read", node);
+            return false;
+        }
+        if (!prefix.empty()) {
             m_children.try_emplace(node);
             owners.try_emplace(std::move(prefix), node);
         }
     }
-    return owners;
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_ITEMS) {
+        XV_LOG_ERROR(L"SetupDiEnumDeviceInfo failed at index %u with err = %d", index, error);
+        return false;
+    }
+    return true;
 }
 
-void CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
+bool CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
 {
     if (m_parents.empty())
-        return;
+        return true;
 
     CProgressAggregator steps(&progress, static_cast<unsigned>(m_parents.size()));
     for (auto& [node, parent] : m_parents) {
-        const ci_wstring part = ReadInstancePart(node);
+        ci_wstring part;
+        if (!ReadInstancePart(node, part)) {
+            XV_LOG_ERROR(L"The instance id of device node %u cannot be read", node);
+            return false;
+        }
         steps.NextStep();
         for (const auto& [prefix, owner] : owners) {
             // A device chooses its own serial number. It must not close a circle, round which walks would never end.
@@ -180,6 +220,7 @@ void CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
             }
         }
     }
+    return true;
 }
 
 // A node counts as its own descendant.

@@ -32,8 +32,10 @@ private:
 
     bool IsStale(DEVINST node) const;
     void Rebuild(XVUtils::IProgress& progress);
-    PrefixOwners ListNodes(HDEVINFO set, XVUtils::IProgress& progress);
-    void LinkNodes(const PrefixOwners& owners, XVUtils::IProgress& progress);
+    void Forget();
+    // False when a node could not be read.
+    bool ListNodes(HDEVINFO set, PrefixOwners& owners, XVUtils::IProgress& progress);
+    bool LinkNodes(const PrefixOwners& owners, XVUtils::IProgress& progress);
     bool DescendsFrom(DEVINST node, DEVINST ancestor) const;
     DEVINST RecordedParent(DEVINST node) const;
 

@@ -188,6 +188,30 @@ TEST_F(DevNode, TheCacheRebuildsWhenAnEntryIsStaleAndOnlyThen)
     EXPECT_EQ(rebuilds(), 6u);
 }
 
+// Each call of a rebuild fails in turn; whatever it left out, the next look-up must not take the maps for fresh.
+TEST_F(DevNode, ARebuildThatFailsPartWayIsDoneAgainAtTheNextLookUp)
+{
+    const CDeviceNode& first = model.AddChild(L"BUS\\CHILD", L"0");
+    const CDeviceNode& second = model.AddChild(L"BUS\\CHILD", L"1");
+    for (unsigned ordinal = 1;; ++ordinal) {
+        computer.calls.Reset();
+        computer.calls.FailCall(ordinal);
+        manager->RefreshDevNodeCache(nullptr);
+        const std::string failed = computer.calls.LastFailed();
+        if (failed.empty())
+            break;
+        SCOPED_TRACE(std::to_string(ordinal) + " " + failed);
+        computer.calls.Reset();
+
+        CDevNode found;
+        EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
+        EXPECT_EQ(found.GetHandle(), second.Handle());
+        EXPECT_EQ(ParentOf(second), model.Handle());
+        EXPECT_TRUE(node.GetChild(found, nullptr));
+        EXPECT_EQ(found.GetHandle(), first.Handle());
+    }
+}
+
 TEST_F(DevNode, SerialNumbersThatLookLikePrefixesMakeNoCircle)
 {
     const CDeviceNode& self = AddParent(L"USB\\SELF\\5&aa&0&1", L"5&aa&0");
