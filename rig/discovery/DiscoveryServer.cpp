@@ -171,7 +171,7 @@ private:
             return E_FAIL;
         m_server.searches.push_back(Format(text ? L"%S %s" : L"%S", method, text));
         OnAnotherThread([&] { m_server.RunSearch(m_server.SinksOf(this), answers); });
-        return S_OK;
+        return m_server.answer;
     }
 
     CDiscoveryServer& m_server;

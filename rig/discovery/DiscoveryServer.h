@@ -24,7 +24,8 @@ public:
     std::vector<LanDevice> devices;   // One that is listed twice answers twice.
     std::vector<LanDevice> strangers; // These answer every search, before the others.
     std::vector<LanDevice> leaving;
-    UINT failureCode = 0; // When not 0, searches end with SearchFailed.
+    UINT failureCode = 0;  // When not 0, searches end with SearchFailed.
+    HRESULT answer = S_OK; // What a search method returns once its events have been raised.
 
     // Runs, outside the computer's lock, whenever an object is made, connected to, disconnected from or destroyed.
     std::function<void()> onCall = [] {};

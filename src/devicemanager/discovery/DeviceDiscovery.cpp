@@ -16,7 +16,9 @@ public:
     {
         if (const DiscoveryCode code = (server->*m_method)(m_text, 0); code != DiscoveryCode_Success) {
             XV_LOG_ERROR(L"IDiscoveryServer::%s failed, err=%d", m_name, code);
-            m_owner.m_result = MapDiscoveryCode(code);
+            // Its events may have come all the same, and a device that they gave is kept.
+            if (m_owner.m_result != S_OK)
+                m_owner.m_result = MapDiscoveryCode(code);
         }
         return m_owner.m_result;
     }

@@ -187,6 +187,12 @@ TEST_F(NetworkSearch, TheServersFailureIsTheResultUnlessADeviceWasTaken)
     }
     EXPECT_EQ(FindAt(first.ipAddress), S_OK);
     EXPECT_EQ(heard, (Names{L"Add " + first.serialNumber, L"Complete"}));
+
+    // The search call itself fails, after its events.
+    network.answer = E_FAIL;
+    EXPECT_EQ(FindAt(first.ipAddress), S_OK);
+    EXPECT_EQ(heard, (Names{L"Add " + first.serialNumber, L"Complete"}));
+    EXPECT_EQ(FindAt(second.ipAddress), E_DM_NOTINITIALIZED);
 }
 
 TEST_F(NetworkSearch, TheCallbackCanCancel)
