@@ -69,8 +69,9 @@ public:
     virtual DiscoveryCode SearchByType(const wchar_t* type, DWORD reserved) = 0;
 };
 
-// Every start that succeeds needs one stop. Each start creates a new discovery object, which replaces the one before;
-// the last stop destroys the servers that are left. The calling thread must be in a COM apartment.
+// Every start that succeeds needs one stop. Each start creates a new discovery object, which replaces the one before
+// for the servers created afterwards; a server searches the object that it was created with, so searches on other
+// threads keep apart. The last stop destroys the servers that are left. The calling thread must be in a COM apartment.
 DiscoveryCode InitDiscoveryLib();
 DiscoveryCode TermDiscoveryLib();
 

@@ -16,16 +16,14 @@ void CSharedDiscoveryObj::Swap(Entry& entry)
     m_entry.swap(entry);
 }
 
-HRESULT CSharedDiscoveryObj::Get(ComPtr<IDiscoveryObj>& object) const
+CSharedDiscoveryObj::Entry CSharedDiscoveryObj::Current() const
 {
-    std::unique_lock lock(m_lock);
-    const Entry entry = m_entry;
-    lock.unlock();
-    return entry ? entry->Get(object) : E_UNEXPECTED;
+    const std::scoped_lock lock(m_lock);
+    return m_entry;
 }
 
 CDiscoveryServerProxyCom::CDiscoveryServerProxyCom(const CSharedDiscoveryObj& object)
-    : m_object(object), m_sink(XVWinApi::MakeComObject<CDiscoveryEventSink>(*this))
+    : m_object(object.Current()), m_sink(XVWinApi::MakeComObject<CDiscoveryEventSink>(*this))
 {
     XV_LOG_FUNCTION();
     if (const HRESULT hr = Connect(); FAILED(hr))
@@ -41,17 +39,21 @@ CDiscoveryServerProxyCom::~CDiscoveryServerProxyCom()
     m_sink->Detach();
 }
 
-// The connection point is kept because the library may hold another object by the time the connection is undone.
 HRESULT CDiscoveryServerProxyCom::Connect()
 {
     ComPtr<IDiscoveryObj> object;
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
-    XV_RETURN_IF_FAILED(m_object.Get(object));
+    XV_RETURN_IF_FAILED(GetObject(object));
     XV_RETURN_IF_FAILED(object->QueryInterface(__uuidof(IConnectionPointContainer), container.put_void()));
     XV_RETURN_IF_FAILED(container->FindConnectionPoint(__uuidof(IDiscoveryObjEvents), point.put()));
     XV_RETURN_IF_FAILED(m_connectionPoint.Register(point.get()));
     return point->Advise(m_sink.get(), &m_connection);
+}
+
+HRESULT CDiscoveryServerProxyCom::GetObject(ComPtr<IDiscoveryObj>& object) const
+{
+    return m_object ? m_object->Get(object) : E_UNEXPECTED;
 }
 
 DiscoveryCode CDiscoveryServerProxyCom::RegisterClient(IDiscoveryClient* client)
@@ -105,7 +107,7 @@ DiscoveryCode CDiscoveryServerProxyCom::SearchByType(const wchar_t* type, DWORD)
 DiscoveryCode CDiscoveryServerProxyCom::Search(const wchar_t* name, SearchMethod method, const wchar_t* text) const
 {
     ComPtr<IDiscoveryObj> object;
-    HRESULT hr = m_object.Get(object);
+    HRESULT hr = GetObject(object);
     if (FAILED(hr)) {
         XV_LOG_ERROR(L"DiscoveryLibProxyCom - %s failed to get the discovery interface, HR = 0x%08X", name, hr);
         return DiscoveryCode_NotInitialized;

@@ -17,20 +17,20 @@ public:
     using Entry = std::shared_ptr<const XVWinApi::TGlobalInterface<IDiscoveryObj>>;
 
     void Swap(Entry& entry);
-    HRESULT Get(XVWinApi::ComPtr<IDiscoveryObj>& object) const;
+    Entry Current() const;
 
 private:
     mutable XVWinApi::CCriticalSection m_lock;
     Entry m_entry;
 };
 
-// Sends searches to the discovery object that the library holds at the time, and passes the events of the one that it
-// held at construction on to the registered clients. Without an object to connect to, it hears no events.
+// Sends searches to the discovery object that the library held at its construction, and passes that object's events on
+// to the registered clients. It keeps the object, so a search of its own never goes to an object that a later start of
+// the library made for another search. Without an object it neither searches nor hears events.
 class CDiscoveryServerProxyCom final : public XVDiscovery::IDiscoveryServer {
 public:
     using DiscoveryCode = XVDiscovery::DiscoveryCode;
 
-    // `object` must outlive the proxy.
     explicit CDiscoveryServerProxyCom(const CSharedDiscoveryObj& object);
     ~CDiscoveryServerProxyCom() override;
     CDiscoveryServerProxyCom(const CDiscoveryServerProxyCom&) = delete;
@@ -51,12 +51,13 @@ public:
 private:
     using SearchMethod = decltype(&IDiscoveryObj::SearchById);
 
+    HRESULT GetObject(XVWinApi::ComPtr<IDiscoveryObj>& object) const;
     HRESULT Connect();
     DiscoveryCode Search(const wchar_t* name, SearchMethod method, const wchar_t* text) const;
     template <typename Event>
     void Raise(const wchar_t* name, Event event);
 
-    const CSharedDiscoveryObj& m_object;
+    const CSharedDiscoveryObj::Entry m_object;
     const XVWinApi::ComPtr<CDiscoveryEventSink> m_sink;
     XVWinApi::TGlobalInterface<IConnectionPoint> m_connectionPoint;
     DWORD m_connection = 0;

@@ -3,6 +3,8 @@
 #include "tests/devicemanager/network/NetworkFixture.h"
 #include "winapi/Text.h"
 
+#include <thread>
+
 namespace {
 
 using namespace XVDeviceManager;
@@ -193,6 +195,32 @@ TEST_F(NetworkSearch, TheServersFailureIsTheResultUnlessADeviceWasTaken)
     EXPECT_EQ(FindAt(first.ipAddress), S_OK);
     EXPECT_EQ(heard, (Names{L"Add " + first.serialNumber, L"Complete"}));
     EXPECT_EQ(FindAt(second.ipAddress), E_DM_NOTINITIALIZED);
+}
+
+// The second search starts and ends while the first one is connecting to its discovery object.
+TEST_F(NetworkSearch, TwoSearchesAtOnceEachGetTheirOwnDevice)
+{
+    network.devices = {first, second};
+    HRESULT otherResult = E_UNEXPECTED;
+    std::wstring otherSerialNumber;
+    unsigned calls = 0;
+    network.onCall = [&] {
+        if (++calls != 2)
+            return;
+        std::jthread([&] {
+            const XVWinApi::CComApartment apartment(COINIT_MULTITHREADED);
+            CNetworkDevice device;
+            otherResult = CDeviceDiscovery(nullptr).SearchByAddress(second.ipAddress.c_str(), &device);
+            otherSerialNumber = XVUtils::ToWide(device.GetSerialNumber());
+        });
+    };
+
+    CNetworkDevice device;
+    EXPECT_EQ(CDeviceDiscovery(nullptr).SearchByAddress(first.ipAddress.c_str(), &device), S_OK);
+    EXPECT_EQ(device.GetSerialNumber(), first.serialNumber.c_str());
+    EXPECT_EQ(otherResult, S_OK);
+    EXPECT_EQ(otherSerialNumber, second.serialNumber);
+    EXPECT_GT(calls, 2U);
 }
 
 TEST_F(NetworkSearch, TheCallbackCanCancel)
