@@ -4,6 +4,8 @@
 #include "tests/devicemanager/network/NetworkFixture.h"
 #include "tests/support/Sandbox.h"
 #include "utils/SxSConfig.h"
+#include "winapi/Handles.h"
+#include "winapi/Module.h"
 #include "winapi/Text.h"
 
 #include <future>
@@ -63,14 +65,49 @@ public:
     const std::wstring name = TestSupport::UniqueName(L"Rig.Discovery");
 };
 
-// It comes first because a configured class stays with the process, and so the ProgID has to stay as well.
+// Runs the disabled twin of the running test in a new process, and answers with its exit code.
+DWORD RunTwinInAProcessOfItsOwn()
+{
+    const testing::TestSuite& suite = *testing::UnitTest::GetInstance()->current_test_suite();
+    const std::string twin = std::string("DISABLED_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    bool found = false;
+    for (int index = 0; index < suite.total_test_count(); ++index)
+        found = found || suite.GetTestInfo(index)->name() == twin;
+    if (!found)
+        ADD_FAILURE() << "there is no " << twin;
+    const std::string test = std::string(suite.name()) + "." + twin;
+
+    SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
+    SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
+    std::wstring command = L"alone --gtest_also_run_disabled_tests --gtest_filter=" + XVWinApi::Widen(test, CP_UTF8);
+    STARTUPINFOW startup{.cb = sizeof(startup), .dwFlags = STARTF_USESTDHANDLES};
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(XVWinApi::GetModulePath(nullptr).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &started))
+        return GetLastError();
+    const XVWinApi::UniqueHandle process(started.hProcess);
+    const XVWinApi::UniqueHandle thread(started.hThread);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_EQ(WaitForSingleObject(process.get(), 60'000), WAIT_OBJECT_0) << "the process does not end";
+    GetExitCodeProcess(process.get(), &exitCode);
+    return exitCode;
+}
+
+// A configured class stays with the process, so the default one can only be seen in a process where nothing has read
+// the configuration yet.
 TEST(DiscoveryClass, IsTheDefaultOneUnlessTheConfigurationNamesAnother)
+{
+    EXPECT_EQ(RunTwinInAProcessOfItsOwn(), 0U);
+}
+
+TEST(DiscoveryClass, DISABLED_IsTheDefaultOneUnlessTheConfigurationNamesAnother)
 {
     const XVWinApi::CComApartment apartment(COINIT_MULTITHREADED);
     const Rig::CProductFolder product;
     XVUtils::CSxSConfig::SetSxSProductFolder(product.Name());
-    if (!XVUtils::CSxSConfig::GetDiscoveryObj().empty())
-        GTEST_SKIP() << "another test of this process has configured a class";
+    ASSERT_EQ(XVUtils::CSxSConfig::GetDiscoveryObj(), L"") << "this process has configured a class before";
 
     Rig::CSystemCalls calls;
     const Rig::CDiscoveryServer byDefault(calls);
@@ -79,12 +116,13 @@ TEST(DiscoveryClass, IsTheDefaultOneUnlessTheConfigurationNamesAnother)
     EXPECT_EQ(byDefault.LiveObjects(), 1U);
     EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
 
-    static const CProgId progId;
+    const CProgId progId;
     product.Configure(L"NetworkCommunicator", L"DiscoveryObj", progId.name);
     EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Fail);
     ASSERT_EQ(progId.Register(), ERROR_SUCCESS);
     EXPECT_EQ(InitDiscoveryLib(), DiscoveryCode_Success);
     EXPECT_EQ(named.LiveObjects(), 1U);
+    EXPECT_EQ(byDefault.LiveObjects(), 0U);
     EXPECT_EQ(TermDiscoveryLib(), DiscoveryCode_Success);
 }
 
