@@ -270,7 +270,7 @@ try {
     const std::vector<SpoolerPrinter> printers = ListPrinters();
     XV_RETURN_IF(printers.empty(), E_DM_FAIL);
     for (const SpoolerPrinter& printer : printers) {
-        const std::optional<CDevNode> node = FindWsdNode(printer);
+        const std::optional<CDevNode> node = FindWsdNode(printer, PortLine::Written);
         ci_wstring containerId;
         if (node && node->GetEnumValue(L"ContainerID", containerId) && !containerId.empty() &&
             containerId == m_containerId)

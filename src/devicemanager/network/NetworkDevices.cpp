@@ -67,7 +67,7 @@ HRESULT CNetworkDevices::GetAllWSDInstalledDevices()
 HRESULT CNetworkDevices::LoadWsdPrinters()
 try {
     for (const SpoolerPrinter& printer : ListPrinters()) {
-        const std::optional<CDevNode> node = FindWsdNode(printer);
+        const std::optional<CDevNode> node = FindWsdNode(printer, PortLine::Written);
         if (!node)
             continue;
 

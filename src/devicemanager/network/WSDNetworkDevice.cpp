@@ -120,7 +120,7 @@ HRESULT CWSDNetworkDevice::GetWSDDevice(const ci_wstring& id, IProgress* progres
 
     CProgressAggregator steps(progress, static_cast<unsigned>(printers.size()));
     for (const SpoolerPrinter& printer : printers) {
-        const std::optional<CDevNode> node = FindWsdNode(printer);
+        const std::optional<CDevNode> node = FindWsdNode(printer, PortLine::Omitted);
         if (!node)
             continue;
 

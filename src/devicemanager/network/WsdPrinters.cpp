@@ -28,13 +28,14 @@ std::vector<SpoolerPrinter> ListPrinters()
     return printers;
 }
 
-std::optional<CDevNode> FindWsdNode(const SpoolerPrinter& printer)
+std::optional<CDevNode> FindWsdNode(const SpoolerPrinter& printer, PortLine portLine)
 {
-    if (!CPrintUtil::IsWSDPrinter(printer.portName)) {
-        XV_LOG_INFO(0, L"Its not a WSD Printer, port Name=%s", printer.portName);
+    const bool isWsd = CPrintUtil::IsWSDPrinter(printer.portName);
+    if (portLine == PortLine::Written)
+        XV_LOG_INFO(0, isWsd ? L"Its a WSD Printer, port Name=%s" : L"Its not a WSD Printer, port Name=%s",
+                    printer.portName);
+    if (!isWsd)
         return std::nullopt;
-    }
-    XV_LOG_INFO(0, L"Its a WSD Printer, port Name=%s", printer.portName);
 
     ci_wstring hardwareId;
     ci_wstring instanceId;

@@ -1,3 +1,4 @@
+#include "devicemanager/network/WSDNetworkDevice.h"
 #include "tests/devicemanager/network/NetworkFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -53,6 +54,21 @@ TEST_F(LogLines, AnExceptionThatTheManagerCatchesIsLoggedAsOne)
         EXPECT_EQ(manager->OpenDevice(L"serial", ConnectionType_USB, &device, &progress, false), result);
         EXPECT_NE(Written().find(line, before), std::wstring::npos);
     }
+}
+
+TEST_F(LogLines, AWsdDeviceIsLookedForWithTheLinesOfItsOwn)
+{
+    wsd.Associate(Rig::LanDevice::Numbered(1));
+    CWSDNetworkDevice device;
+    ASSERT_EQ(device.Init(L"qzlan001", nullptr), S_OK);
+
+    const std::wstring text = Written();
+    for (const wchar_t* shown : {L"(->) CWSDNetworkDevice::GetWSDDevice",
+                                 L"(WN) *****Firendly Nmae of the device before init = KW5172 series (WSD)",
+                                 L"(I0) m_sSerialNumber = QZLAN001"})
+        EXPECT_NE(text.find(shown), std::wstring::npos) << shown;
+    // These belong to the listing of the collection.
+    EXPECT_EQ(text.find(L"WSD Printer, port Name="), std::wstring::npos);
 }
 
 } // namespace
