@@ -2,14 +2,18 @@
 
 #include "iostack/HTTPClient.h"
 #include "iostack/HTTPText.h"
+#include "logging/Log.h"
 
 #include <cwchar>
 #include <new>
+
+XV_LOG_SOURCE_FILE(HTTPClientLib);
 
 namespace XVIOStack {
 
 IHTTPClient* CreateHTTPClient(IDeviceConnection* connection)
 {
+    XV_LOG_FUNCTION();
     try {
         auto client = XVUtils::MakeDisposable<CHTTPClient>(connection);
         if (const wchar_t* root = std::wcschr(TextOrEmpty(connection->GetServiceAddress()), L'/'))

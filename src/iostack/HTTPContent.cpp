@@ -36,7 +36,7 @@ HRESULT CHTTPContent::CreateContentBufferIfNeeded(DWORD capacity)
 
 HRESULT CHTTPContent::CopyDataToContentBuffer(std::span<const BYTE> bytes)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::CopyDataToContentBuffer");
     XV_RETURN_IF_FAILED(Reserve(static_cast<DWORD>(bytes.size())));
 
     while (!bytes.empty()) {

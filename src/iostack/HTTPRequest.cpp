@@ -76,7 +76,7 @@ std::string EncodeRequest(const std::wstring& request)
 HRESULT SendData(IDeviceConnection& connection, IHTTPNavigateParams& params, std::span<const BYTE> bytes,
                  XVUtils::IProgress& progress, DWORD& written)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::SendData");
     XVUtils::CProgressAggregator steps(&progress, 1);
     written = 0;
     const HRESULT hr = connection.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written, &steps);
@@ -107,7 +107,7 @@ HRESULT SendAll(IDeviceConnection& connection, IHTTPNavigateParams& params, std:
 HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, const std::wstring& root,
                      std::wstring& request)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::BuildRequest");
     try {
         std::wstring text;
         const std::wstring uri = TextOrEmpty(params.GetURI());
@@ -132,7 +132,7 @@ HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params,
 HRESULT SendRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, const std::wstring& request,
                     XVUtils::IProgress* progress)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::SendRequest");
     std::string header;
     try {
         header = EncodeRequest(request);

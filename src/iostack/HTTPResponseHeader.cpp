@@ -50,7 +50,7 @@ size_t FindNextHeaderLen(std::string_view bytes)
 
 HRESULT HTTPResponseHeader::ParseResponseHeader()
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseResponseHeader");
     std::string_view rest = text;
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
@@ -65,7 +65,7 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
 
 HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseStatusFromHeader");
     XV_FAIL_IF(rest.empty(), Error_Fail, L"%s Error_Fail pHeader is null or ulHeaderLen is zero", XV_FUNCTION_NAME);
 
     const size_t start = std::min(FindStatus(rest), rest.size());

@@ -22,6 +22,9 @@ constexpr DWORD kEndOfBodySilenceMs = 500;
 constexpr unsigned kResponseSteps = 4;
 constexpr DWORD kChunkLogLevel = 0x11;
 
+// The steps of a chunked body write their lines as parts of the one operation.
+constexpr wchar_t kReadContentChunked[] = L"XVIOStack::CHTTPClient::ReadContentChunked";
+
 // What follows the digits, such as a chunk extension, is ignored.
 std::optional<DWORD> ParseChunkSize(std::string_view line)
 {
@@ -45,7 +48,7 @@ CHTTPResponseReader::CHTTPResponseReader(IDeviceConnection& connection, IHTTPNav
 
 HRESULT CHTTPResponseReader::ReadResponse(IProgress* progress)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadResponse");
     CProgressAggregator steps(progress, kResponseSteps);
 
     HRESULT hr = S_OK;
@@ -130,7 +133,7 @@ CHTTPResponseReader::State CHTTPResponseReader::BodyState() const
 
 HRESULT CHTTPResponseReader::ReadHeader(IProgress& progress)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadHeader");
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
 
@@ -187,7 +190,7 @@ HRESULT CHTTPResponseReader::ReadContentToEnd(IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReadContentChunked(IProgress& progress)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadContentChunked");
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
     XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
@@ -208,11 +211,10 @@ HRESULT CHTTPResponseReader::ReadContentChunked(IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
 {
-    XV_LOG_FUNCTION();
     // Byte by byte, so that the chunk's data can go straight to its destination.
     while (FindNextHeaderLen(Unread()) == 0) {
-        XV_FAIL_IF(Room() == 0, Error_Fail, L"%s Error_Fail no more space in buffer used=%d len=%d", XV_FUNCTION_NAME,
-                   m_used, kBufferSize);
+        XV_FAIL_IF(Room() == 0, Error_Fail, L"%s Error_Fail no more space in buffer used=%d len=%d",
+                   kReadContentChunked, m_used, kBufferSize);
         XV_RETURN_IF_FAILED(ReadIntoBuffer(1, progress));
     }
 
@@ -244,7 +246,6 @@ HRESULT CHTTPResponseReader::ReadChunk(DWORD size, IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReadTrailers(IProgress& progress)
 {
-    XV_LOG_FUNCTION();
     std::vector<std::wstring> names;
     for (std::wstring_view declared = TextOrEmpty(m_header.Find(L"Trailer")); !declared.empty();)
         names.emplace_back(SkipBlanks(TakeUntil(declared, L",")));
@@ -255,7 +256,7 @@ HRESULT CHTTPResponseReader::ReadTrailers(IProgress& progress)
 
     for (const std::wstring& name : names) {
         if (!m_header.Find(name.c_str())) {
-            XV_LOG_ERROR(L"%s Error_Fail header entry is null", XV_FUNCTION_NAME);
+            XV_LOG_ERROR(L"%s Error_Fail header entry is null", kReadContentChunked);
             hr = Error_Fail;
         }
     }
@@ -264,11 +265,10 @@ HRESULT CHTTPResponseReader::ReadTrailers(IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReadTrailerLine(IProgress& progress)
 {
-    XV_LOG_FUNCTION();
     while (FindNextHeaderLen(Unread()) <= kCrLf.size()) {
         XV_FAIL_IF(Room() == 0, Error_Fail,
                    L"%s Error_Fail no more space in buffer while reading trailing headers, used=%d len=%d",
-                   XV_FUNCTION_NAME, m_used, kBufferSize);
+                   kReadContentChunked, m_used, kBufferSize);
         XV_RETURN_IF_FAILED(ReadIntoBuffer(1, progress));
     }
     m_header.AddTrailer(Take(FindNextHeaderLen(Unread())));
@@ -277,7 +277,7 @@ HRESULT CHTTPResponseReader::ReadTrailerLine(IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReadContentNumBytes(DWORD count, IProgress& progress, DWORD& bytesRead)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadContentNumBytes");
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
     bytesRead = 0;
@@ -301,7 +301,7 @@ HRESULT CHTTPResponseReader::ReadContentNumBytes(DWORD count, IProgress& progres
 // S_OK means that at least one byte came, so no loop over it can spin.
 HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progress, DWORD& count)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadData");
     CProgressAggregator steps(&progress, 1);
     count = 0;
     const HRESULT hr = m_connection.Read(buffer, size, &count, &steps);

@@ -113,18 +113,21 @@ CIOStub::CIOStub() : CIOCommon(0, 0, 0)
 
 IDeviceConnection* CIOStub::Clone()
 {
+    XV_LOG_FUNCTION();
     AddRef();
     return this;
 }
 
 HRESULT CIOStub::Initialize(const wchar_t* /*address*/, bool /*deviceConnection*/)
 {
+    XV_LOG_FUNCTION();
     return S_OK;
 }
 
 HRESULT CIOStub::Initialize(XVDeviceManager::IDevice* /*device*/,
                             const std::vector<XVDeviceManager::FunctionType>& /*functionTypes*/)
 {
+    XV_LOG_FUNCTION();
     return S_OK;
 }
 
@@ -153,7 +156,8 @@ bool CIOStub::StoreAddress(const wchar_t* address)
 
 bool CIOStub::IsHTTPCapable()
 {
-    return TakeQueued(m_options.queuedIsHTTPCapableResults, m_options.isHTTPCapableResult);
+    XV_LOG_PREDICATE();
+    XV_RETURN(TakeQueued(m_options.queuedIsHTTPCapableResults, m_options.isHTTPCapableResult));
 }
 
 HRESULT CIOStub::Navigate(IHTTPNavigateParams* params, CHTTPClient* /*client*/, XVUtils::IProgress* /*progress*/)
@@ -181,7 +185,8 @@ HRESULT CIOStub::Open(XVUtils::IProgress* /*progress*/)
 
 bool CIOStub::IsOpen()
 {
-    return TakeQueued(m_options.queuedIsOpenResults, m_options.isOpenResult);
+    XV_LOG_PREDICATE();
+    XV_RETURN(TakeQueued(m_options.queuedIsOpenResults, m_options.isOpenResult));
 }
 
 HRESULT CIOStub::Close()

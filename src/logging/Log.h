@@ -51,7 +51,15 @@
     static constexpr auto xvFunctionName = XV_QUALIFIED_NAME(); \
     auto xvLog = XVLogging::enter(xvFileLog, xvFunctionName.data(), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
-// The qualified name of an operation that has XV_LOG_FUNCTION, for a %s.
+// For a step that a helper carries out for an operation of another class: its lines bear the qualified name of that
+// operation, such as L"XVIOStack::CHTTPClient::ReadResponse", whose log they belong to.
+#define XV_LOG_OPERATION(name, ...) XV_LOG_ENTER_AS(Enter, name, __VA_ARGS__)
+
+#define XV_LOG_ENTER_AS(enter, name, ...)                     \
+    static constexpr std::wstring_view xvFunctionName = name; \
+    auto xvLog = XVLogging::enter(xvFileLog, xvFunctionName.data(), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The qualified name of an operation that has XV_LOG_FUNCTION or XV_LOG_OPERATION, for a %s.
 #define XV_FUNCTION_NAME xvFunctionName.data()
 
 #define XV_LOG(flags, ...) XVLogging::Write(xvLog, flags, __LINE__, __VA_ARGS__)
