@@ -16,6 +16,9 @@ namespace {
 constexpr DWORD kMillisecondsPerSecond = 1000;
 constexpr DWORD kDeviceWaitUnitMs = 100;
 
+// The steps of the long poll write their lines as parts of the one operation.
+constexpr wchar_t kWaitForEvent[] = L"XVDeviceModel::CKosmEventsHelper::WaitForEvent";
+
 // An endless wait must stay endless.
 DWORD AddTimeouts(DWORD first, DWORD second)
 {
@@ -123,7 +126,6 @@ std::wstring CKosmEventsHelper::StripResourceUri(const std::wstring& uri)
 // One request of the long poll. E_KCM_EVENT_NOT_FOUND says that another may follow.
 HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgress* progress)
 {
-    XV_LOG_FUNCTION();
     const std::wstring uri = XVWinApi::Format(L"%s?timeout=%lu", GetResourceTypeUri(ResourceType::kEventTable),
                                               remainingMs / kDeviceWaitUnitMs);
     XVUtils::DisposablePtr<IXmlDocument> document;
@@ -134,7 +136,7 @@ HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgre
 
     switch (hr) {
     case E_KCM_HTTP_NO_CONTENT:
-        XV_LOG_INFO(1, L"%s: Event table doesn't exist.", XV_FUNCTION_NAME);
+        XV_LOG_INFO(1, L"%s: Event table doesn't exist.", kWaitForEvent);
         return E_KCM_EVENT_NOT_FOUND;
     case E_KCM_HTTP_NOT_MODIFIED:
         return E_KCM_WAIT_FOR_EVENT_TIMEOUT;
@@ -143,18 +145,17 @@ HRESULT CKosmEventsHelper::Poll(DWORD remainingMs, const Search& search, IProgre
         return E_ABORT;
     default:
         XV_FAIL(E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION, L"%s hr=E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION (0x%X)",
-                XV_FUNCTION_NAME, E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION);
+                kWaitForEvent, E_KCM_WAIT_FOR_EVENT_LOST_CONNECTION);
     }
 }
 
 // The device still holds the abandoned request. A new one makes it finish that.
 void CKosmEventsHelper::CancelHangingGet(const Search& search)
 {
-    XV_LOG_FUNCTION();
-    XV_LOG_INFO(1, L"%s Cancelling hanging GET /EventMgmt/EventTable.xml.", XV_FUNCTION_NAME);
+    XV_LOG_INFO(1, L"%s Cancelling hanging GET /EventMgmt/EventTable.xml.", kWaitForEvent);
     const HRESULT hr = GetLastEvent(search.category, search.etag, search.resourceUri, search.event, nullptr);
     if (FAILED(hr) && hr != E_KCM_EVENT_NOT_FOUND)
-        XV_LOG_ERROR(L"%s Failed to cancel hanging GET /EventMgmt/EventTable.xml.", XV_FUNCTION_NAME);
+        XV_LOG_ERROR(L"%s Failed to cancel hanging GET /EventMgmt/EventTable.xml.", kWaitForEvent);
 }
 
 HRESULT CKosmEventsHelper::FindEvent(IXmlDocument* document, const Search& search) const

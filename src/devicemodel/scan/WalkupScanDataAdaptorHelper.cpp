@@ -16,6 +16,9 @@ using XVUtils::IProgress;
 
 namespace {
 
+// The reading of the capabilities writes its lines as a part of the operation that asked for them.
+constexpr wchar_t kGetWalkupScanCaps[] = L"XVDeviceModel::CWalkupScanDataAdaptorHelper::GetWalkupScanCaps";
+
 template <class Root>
 HRESULT TakeRoot(const DisposablePtr<IXmlDocument>& document, XVXml::TMember<Root> (CXVScanXml::*member)() const,
                  Root& root)
@@ -65,8 +68,6 @@ HRESULT CWalkupScanDataAdaptorHelper::GetWalkupScanCaps(WalkupScanCaps* caps, IP
 
 HRESULT CWalkupScanDataAdaptorHelper::ReadCaps(WalkupScanCaps& caps, IProgress* progress)
 {
-    XV_LOG_FUNCTION();
-
     XV_RETURN_IF(!m_pIXmlDocumentCache, E_UNEXPECTED);
     XV_LOG_INFO(
         1, L"Ignore errors below if first generation walkup device - just checking if WalkupScanToCompCaps exists");
@@ -76,27 +77,27 @@ HRESULT CWalkupScanDataAdaptorHelper::ReadCaps(WalkupScanCaps& caps, IProgress* 
     if (const HRESULT hr = Fetch(type, GetResourceTypeUri(type), document.put(), progress); FAILED(hr)) {
         m_generation = kWalkupGenerationFirst;
         XV_LOG_INFO(1, L"%s Note: Device supports first generation WalkupScan schema (ignore errors above)",
-                    XV_FUNCTION_NAME);
+                    kGetWalkupScanCaps);
         XV_RETURN(hr);
     }
     m_generation = kWalkupGenerationSecond;
-    XV_LOG_INFO(1, L"%s Note: Device supports second generation WalkupScanToComp schema", XV_FUNCTION_NAME);
+    XV_LOG_INFO(1, L"%s Note: Device supports second generation WalkupScanToComp schema", kGetWalkupScanCaps);
 
     XVScanXml::wus2::CWalkupScanToCompCaps root;
     XV_RETURN_IF_FAILED(TakeRoot(document, &CXVScanXml::WalkupScanToCompCaps, root));
 
     const auto multiItem = root.SupportsMultiItemScanFromPlaten().Find();
     caps.SupportsMultiItemScanFromPlaten = multiItem && multiItem->GetBoolean();
-    XV_LOG_INFO(1, L"%s SupportsMultiItemScanFromPlaten=%d (1=true)", XV_FUNCTION_NAME,
+    XV_LOG_INFO(1, L"%s SupportsMultiItemScanFromPlaten=%d (1=true)", kGetWalkupScanCaps,
                 caps.SupportsMultiItemScanFromPlaten);
 
     caps.MaxNetworkDestinations = 0;
     ReadValue(root.MaxNetworkDestinations(), caps.MaxNetworkDestinations);
-    XV_LOG_INFO(1, L"%s MaxNetworkDestinations=%d ", XV_FUNCTION_NAME, caps.MaxNetworkDestinations);
+    XV_LOG_INFO(1, L"%s MaxNetworkDestinations=%d ", kGetWalkupScanCaps, caps.MaxNetworkDestinations);
 
     if (const auto timeout = root.UserActionTimeout().First().ValueFloat().Find()) {
         caps.UserActionTimeout = timeout->GetDouble();
-        XV_LOG_INFO(1, L"%s UserActionTimeout=%d (1=true)", XV_FUNCTION_NAME,
+        XV_LOG_INFO(1, L"%s UserActionTimeout=%d (1=true)", kGetWalkupScanCaps,
                     static_cast<int>(std::lround(caps.UserActionTimeout)));
     }
     XV_RETURN(S_OK);
