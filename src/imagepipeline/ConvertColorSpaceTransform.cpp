@@ -1,9 +1,13 @@
 #include "imagepipeline/ConvertColorSpaceTransform.h"
 
 #include "imagepipeline/Kernels.h"
+#include "imagepipeline/PlatformLog.h"
 
 #include <algorithm>
 #include <limits>
+
+// Nothing here logs, but the file has its settings like every other of the library.
+XV_LOG_SOURCE_FILE(FaxImageUtils);
 
 namespace XVImagePipeline {
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 XV_DEFINE_LOG_MODULE(FaxImageUtils);
+// Nothing here logs, but the file has its settings like every other of the library.
+XV_LOG_SOURCE_FILE(FaxImageUtils);
 
 namespace XVImagePipeline {
 

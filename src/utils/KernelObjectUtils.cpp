@@ -31,7 +31,9 @@ HRESULT CKernelObjectUtils::CreateSecurityAttributes(SECURITY_ATTRIBUTES* attrib
 HRESULT CKernelObjectUtils::GenerateObjectName(const std::wstring& baseName, std::wstring& name)
 {
     XV_LOG_FUNCTION();
-    name = baseName.empty() ? L"" : L"Global\\" + CStringUtils::ReplaceAll(baseName, L"\\", L"#");
+    name = baseName.empty()
+               ? L""
+               : ObjectNamePrefix(ObjectNameScope::Global) + CStringUtils::ReplaceAll(baseName, L"\\", L"#");
     XV_FAIL_IF(name.empty(), E_INVALIDARG,
                L"CKernelObjectUtils::GenerateObjectName: Invalid ObjectNameScope specified");
     XV_RETURN(S_OK);

@@ -6,6 +6,15 @@
 
 namespace XVUtils {
 
+// The namespace in which the name of a kernel object lives, and the prefix that puts a name there.
+enum class ObjectNameScope { None, Global, Local, Session };
+
+constexpr const wchar_t* ObjectNamePrefix(ObjectNameScope scope)
+{
+    constexpr const wchar_t* kPrefixes[] = {L"", L"Global\\", L"Local\\", L"Session\\"};
+    return kPrefixes[static_cast<int>(scope)];
+}
+
 // Names and security attributes of objects that processes of several logon sessions share.
 class CKernelObjectUtils {
 public:

@@ -1,11 +1,16 @@
 #include "utils/StringUtils.h"
 
+#include "logging/Log.h"
 #include "winapi/Text.h"
 
 #include <algorithm>
 #include <cwchar>
 
 namespace XVUtils {
+
+// Nothing here logs, but the file has its settings like every other of the library.
+XV_LOG_SOURCE_FILE(Utils);
+
 namespace {
 
 constexpr size_t npos = std::wstring_view::npos;
