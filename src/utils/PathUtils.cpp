@@ -1,6 +1,7 @@
 #include "utils/PathUtils.h"
 
 #include "logging/Log.h"
+#include "utils/CiString.h"
 #include "utils/SxSConfig.h"
 #include "winapi/KernelApi.h"
 #include "winapi/Module.h"
@@ -67,6 +68,23 @@ std::wstring CPathUtils::GetCorvaxDataDirectory()
     const std::wstring& folder = CSxSConfig::GetDataFolder();
     CreatePathHierarchy(folder);
     return folder;
+}
+
+// Windows reads a name up to its first dot or colon, without the blanks at the end, and compares that without case. Its
+// naming rules reserve COM0 and LPT0 too, and the superscripts 1 to 3 that it counts among the digits, although not
+// every Windows opens all of them as devices: a name that one Windows opens is refused. The console's two names open it
+// from any folder as well. "COM10", "CONSOLE" or "AUXILIARY" are ordinary names.
+bool CPathUtils::IsDeviceName(std::wstring_view name)
+{
+    constexpr std::wstring_view kDigits = L"0123456789\u00B9\u00B2\u00B3";
+    name = name.substr(0, name.find_first_of(L".:"));
+    name = name.substr(0, name.find_last_not_of(L' ') + 1);
+    const auto is = [](std::wstring_view text, std::wstring_view device) { return EqualsIgnoringCase(text, device); };
+
+    if (name.size() == 4 && kDigits.find(name[3]) != std::wstring_view::npos)
+        return is(name.substr(0, 3), L"COM") || is(name.substr(0, 3), L"LPT");
+    return is(name, L"CON") || is(name, L"PRN") || is(name, L"AUX") || is(name, L"NUL") || is(name, L"CONIN$") ||
+           is(name, L"CONOUT$");
 }
 
 HRESULT CPathUtils::CreatePathHierarchy(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)

@@ -28,6 +28,9 @@ public:
     // The product's data folder, created when it is missing.
     static std::wstring GetCorvaxDataDirectory();
 
+    // Whether Windows takes a file name for a device in every folder, so that nothing written under it reaches a file.
+    static bool IsDeviceName(std::wstring_view name);
+
     static HRESULT CreatePathHierarchy(const std::wstring& path, SECURITY_ATTRIBUTES* attributes = nullptr);
     static bool DirectoryExists(const std::wstring& path);
 };

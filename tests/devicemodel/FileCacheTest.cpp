@@ -192,8 +192,8 @@ TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
 TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
 {
     WriteBytes(modelFolder + L"\\precious", "x");
-    for (const wchar_t* id :
-         {L"", L".", L"..", L".. ", L" ", L"a\\..\\..", L"a/../..", L"a\\.", L"\\a", L"/a", L"C:a", L"C:\\"}) {
+    for (const wchar_t* id : {L"", L".", L"..", L".. ", L" ", L"a\\..\\..", L"a/../..", L"a\\.", L"\\a", L"/a", L"C:a",
+                              L"C:\\", L"CON", L"a\\nul.x", L"Lpt1 "}) {
         EXPECT_EQ(InitializeAnother(model, id), E_INVALIDARG) << id;
         EXPECT_EQ(InitializeAnother(id, L"SN1"), E_INVALIDARG) << id;
     }

@@ -35,6 +35,18 @@ TEST(Paths, SplitIntoFolderAndName)
     }
 }
 
+TEST(Paths, NamesThatWindowsOpensAsDevices)
+{
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"con", true},      {L"CON.xml", true},    {L"nul ", true},       {L"Com1.", true},     {L"lpt9.txt", true},
+        {L"aux .a.b", true}, {L"PRN:stream", true}, {L"com0", true},       {L"LPT\u00B9", true}, {L"conout$", true},
+        {L"COM10", false},   {L"CONSOLE", false},   {L"AUXILIARY", false}, {L" nul", false},     {L"nul_", false},
+        {L"COMA", false},    {L"LPT", false},       {L"xcon", false},      {L"", false},         {L"con x", false},
+    };
+    for (const auto& [name, isDevice] : cases)
+        EXPECT_EQ(isDevice, CPathUtils::IsDeviceName(name)) << testing::PrintToString(name);
+}
+
 TEST(Strings, SplitHostAndPort)
 {
     const wchar_t* cases[][3] = {{L"10.0.0.5:8080", L"10.0.0.5", L"8080"},

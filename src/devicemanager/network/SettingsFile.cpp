@@ -25,7 +25,8 @@ bool IsUsableAsName(ci_wstring_view id)
 
 std::wstring GetSettingsPath(const ci_wstring& id)
 {
-    return IsUsableAsName(id) ? CPathUtils::Combine(GetNetworkDevicesFolder(), ToWide(id)) + L".ini" : std::wstring();
+    const bool usable = IsUsableAsName(id) && !CPathUtils::IsDeviceName(ToWide(id));
+    return usable ? CPathUtils::Combine(GetNetworkDevicesFolder(), ToWide(id)) + L".ini" : std::wstring();
 }
 
 void CSettingsFile::SetPath(const std::wstring& path)

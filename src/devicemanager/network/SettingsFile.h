@@ -11,7 +11,8 @@ const std::wstring& GetNetworkDevicesFolder();
 // neither.
 bool IsUsableAsName(XVUtils::ci_wstring_view id);
 
-// The path of a device's settings file; empty for an id that cannot have one.
+// The path of a device's settings file; empty for an id that cannot have one, such as one that Windows takes for a
+// device.
 std::wstring GetSettingsPath(const XVUtils::ci_wstring& id);
 
 // The settings file of one network device. Without a path it does not exist and every operation fails, where Windows

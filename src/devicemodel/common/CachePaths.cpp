@@ -1,6 +1,6 @@
 #include "devicemodel/common/CachePaths.h"
 
-#include "utils/CiString.h"
+#include "utils/PathUtils.h"
 
 #include <algorithm>
 
@@ -33,21 +33,12 @@ bool IsDotSegment(std::wstring_view segment)
     return !segment.empty() && segment.find_first_not_of(L". ") == std::wstring_view::npos;
 }
 
-// These open a device from any folder and with any extension.
-bool IsDosDeviceName(std::wstring_view segment)
-{
-    const XVUtils::ci_wstring stem = XVUtils::ToCi(segment.substr(0, segment.find_first_of(L". ")));
-    if (stem.starts_with(L"COM") || stem.starts_with(L"LPT"))
-        return stem.size() == std::wstring_view(L"COM1").size();
-    return stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
-           stem == L"CONOUT$";
-}
-
 bool IsPlainFileName(std::wstring_view segment)
 {
     return !segment.empty() && !segment.ends_with(L'.') && !segment.ends_with(L' ') &&
            segment.find_first_of(L"<>:\"|?*#") == std::wstring_view::npos &&
-           std::ranges::none_of(segment, [](wchar_t c) { return c < L' '; }) && !IsDosDeviceName(segment);
+           std::ranges::none_of(segment, [](wchar_t c) { return c < L' '; }) &&
+           !XVUtils::CPathUtils::IsDeviceName(segment);
 }
 
 } // namespace
@@ -56,7 +47,9 @@ bool IsSafeDeviceId(std::wstring_view id)
 {
     const bool hasDrive = id.find(L':') == 1;
     return !id.empty() && !hasDrive && !StartsWithSeparator(id) && id.find(L'\0') == std::wstring_view::npos &&
-           AllSegments(id, [](std::wstring_view segment) { return !IsDotSegment(segment); });
+           AllSegments(id, [](std::wstring_view segment) {
+               return !IsDotSegment(segment) && !XVUtils::CPathUtils::IsDeviceName(segment);
+           });
 }
 
 bool IsStorableUri(std::wstring_view uri)

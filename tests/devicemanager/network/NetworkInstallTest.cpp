@@ -228,9 +228,15 @@ TEST_F(NetworkInstall, AnotherMonitorsPortOfTheFaxsNameFailsTheInstallationAndSt
 TEST_F(NetworkInstall, TextsThatWouldLeaveTheirFileOrLineInstallNothing)
 {
     const std::pair<std::wstring LanDevice::*, const wchar_t*> cases[] = {
-        {&LanDevice::serialNumber, L"..\\up"},   {&LanDevice::serialNumber, L"../up"},
-        {&LanDevice::serialNumber, L"a:stream"}, {&LanDevice::serialNumber, L"a\tb"},
-        {&LanDevice::hostName, L"a\nMAC=1"},     {&LanDevice::mac, L"a\rb"},
+        {&LanDevice::serialNumber, L"..\\up"},
+        {&LanDevice::serialNumber, L"../up"},
+        {&LanDevice::serialNumber, L"a:stream"},
+        {&LanDevice::serialNumber, L"a\tb"},
+        {&LanDevice::serialNumber, L"CON"},
+        {&LanDevice::serialNumber, L"nul "},
+        {&LanDevice::serialNumber, L"Com1.x"},
+        {&LanDevice::hostName, L"a\nMAC=1"},
+        {&LanDevice::mac, L"a\rb"},
     };
     for (const auto& [field, text] : cases) {
         LanDevice hostile = lan;
