@@ -1,6 +1,8 @@
 #include "devicemodel/common/CachePaths.h"
 #include "iostack/IOResults.h"
+#include "logging/LogFlags.h"
 #include "tests/devicemodel/DocumentStack.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedApi.h"
 #include "winapi/KernelApi.h"
 
@@ -281,6 +283,34 @@ TEST_F(FileCache, PointsAStubConnectionAtTheCannedFiles)
     EXPECT_EQ(client->connection->GetResponseFilePath(),
               XVUtils::CPathUtils::GetPathOfExecutable() + L"\\TestData\\DeviceModel\\CannedXmlFiles\\KW5172");
     EXPECT_FALSE(client->connection->GetOptions()->fileIncludesHeader);
+}
+
+// Logging stays on in the process once a capture has begun, so this test comes last.
+TEST_F(FileCache, LogsAFailedWriteAndAFailingClientLayer)
+{
+    const TestSupport::CLogCapture log(XVLogging::LOGF_ERROR | XVLogging::LOGF_EXCEPTION);
+    client->Script({{.result = E_OUTOFMEMORY}, {200, "<a/>"}});
+    EXPECT_EQ(Get(L"/a.xml"), E_FAIL);
+
+    struct CFullDisk : XVWinApi::CKernelApi {
+        BOOL WriteFile(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) override
+        {
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+    } disk;
+    {
+        const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
+        EXPECT_EQ(Get(L"/a.xml"), S_OK);
+    }
+    EXPECT_EQ(text, "<a/>");
+    EXPECT_TRUE(FilesOfTheModel().empty());
+
+    const std::wstring lines = log.Text();
+    for (const wchar_t* line : {L"(##) HTTP client layer reported failure 0x8007000E on /a.xml.\r\n",
+                                L"(EX) Caught exception ", L" while copying streams\r\n",
+                                L"(##) Failed to update cache for /a.xml, HR = 0x80004005\r\n"})
+        EXPECT_NE(lines.find(line), std::wstring::npos) << testing::PrintToString(line) << " is not in\n" << lines;
 }
 
 } // namespace

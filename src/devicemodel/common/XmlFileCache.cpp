@@ -17,6 +17,8 @@
 #include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 
+#include <system_error>
+
 XV_LOG_SOURCE_FILE(KosmCommon);
 
 namespace XVDeviceModel {
@@ -84,8 +86,14 @@ HRESULT WriteNewFile(const std::wstring& path, const std::string& text, SECURITY
 
     const auto size = static_cast<DWORD>(text.size());
     DWORD written = 0;
-    XV_FAIL_IF(!g_pKernelApi->WriteFile(file.get(), text.data(), size, &written, nullptr) || written != size, E_FAIL,
-               L"Failed to write %s, last error = %ld.", path, ::GetLastError());
+    const BOOL wrote = g_pKernelApi->WriteFile(file.get(), text.data(), size, &written, nullptr);
+    if (!wrote || written != size) {
+        // A write that stops short has found the disk full.
+        const std::system_error failure(static_cast<int>(wrote ? ERROR_DISK_FULL : ::GetLastError()),
+                                        std::system_category());
+        XV_LOG_EXCEPTION(L"Caught exception %S while copying streams", failure.what());
+        return E_FAIL;
+    }
     return S_OK;
 }
 
@@ -108,7 +116,8 @@ bool EmptyFolder(const std::wstring& folder)
     return emptied;
 }
 
-HRESULT TranslateNavigateResult(HRESULT result, const std::wstring& uri)
+// An answer that has a status came whole from the client, and only our copy of it can have failed.
+HRESULT TranslateNavigateResult(HRESULT result, const HTTPAnswer& answer, const std::wstring& uri)
 {
     switch (result) {
     case S_OK:
@@ -117,9 +126,9 @@ HRESULT TranslateNavigateResult(HRESULT result, const std::wstring& uri)
         XV_FAIL(E_SM_DEVICENOTFOUND, L"HTTP Open failed.");
     case Error_Cancelled:
         XV_FAIL(E_ABORT, L"HTTP operation was aborted.");
-    case E_OUTOFMEMORY:
-        XV_FAIL(E_OUTOFMEMORY, L"Unable to allocate memory for string.");
     default:
+        XV_FAIL_IF(result == E_OUTOFMEMORY && answer.status != 0, E_OUTOFMEMORY,
+                   L"Unable to allocate memory for string.");
         XV_FAIL(E_FAIL, L"HTTP client layer reported failure 0x%08X on %s.", result, uri);
     }
 }
@@ -374,7 +383,8 @@ HRESULT CXmlFileCache::GetStringFromHttp(const std::wstring& uri, std::wstring& 
     MakeConditional(params, etag);
 
     HTTPAnswer answer;
-    XV_RETURN_IF_FAILED(TranslateNavigateResult(ExchangeWithDevice(*m_pHTTPClient, params, progress, answer), uri));
+    const HRESULT exchanged = ExchangeWithDevice(*m_pHTTPClient, params, progress, answer);
+    XV_RETURN_IF_FAILED(TranslateNavigateResult(exchanged, answer, uri));
     XV_RETURN_IF_FAILED(TranslateAnswer(answer, uri));
 
     etag = answer.Header(L"ETag");
