@@ -51,6 +51,27 @@ bool RemoveFolder(const std::wstring& folder)
     return true;
 }
 
+// Links found in the tree are removed themselves, never followed.
+bool DeleteTree(const std::wstring& folder, bool removeFolders)
+{
+    // A folder whose attributes cannot be read might be a link.
+    const DWORD attributes = g_pKernelApi->GetFileAttributes(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return RemoveFolder(folder);
+
+    const bool emptied = ForEachMatch(CPathUtils::Combine(folder, L"*"), [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            return true;
+        const std::wstring path = CPathUtils::Combine(folder, name);
+        return entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? DeleteTree(path, removeFolders)
+                                                                 : CFileUtils::DeleteFileW(path);
+    });
+    return emptied && (!removeFolders || RemoveFolder(folder));
+}
+
 } // namespace
 
 void CFileUtils::GetFilesInDirectory(const std::wstring& folder, const std::wstring& pattern,
@@ -78,25 +99,8 @@ try {
 bool CFileUtils::DeleteDirectory(const std::wstring& folder, bool removeFolders)
 {
     XV_LOG_FUNCTION();
-    if (folder.empty())
-        return false;
-
-    // A folder whose attributes cannot be read might be a link.
-    const DWORD attributes = g_pKernelApi->GetFileAttributes(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return RemoveFolder(folder);
-
-    const bool emptied = ForEachMatch(CPathUtils::Combine(folder, L"*"), [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            return true;
-        const std::wstring path = CPathUtils::Combine(folder, name);
-        return entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? DeleteDirectory(path, removeFolders)
-                                                                 : DeleteFileW(path);
-    });
-    return emptied && (!removeFolders || RemoveFolder(folder));
+    return !folder.empty() && CPathUtils::FindLinkBelowDataDirectory(folder).empty() &&
+           DeleteTree(folder, removeFolders);
 }
 
 bool CFileUtils::CreateDirectoryW(const std::wstring& path)
@@ -106,6 +110,8 @@ bool CFileUtils::CreateDirectoryW(const std::wstring& path)
     constexpr DWORD kPauseMs = 250;
     const int length = static_cast<int>(path.size());
     const std::wstring longPath = LongPath(path);
+    if (!CPathUtils::FindLinkBelowDataDirectory(path).empty())
+        return false;
 
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (g_pKernelApi->CreateDirectory(longPath.c_str(), nullptr))
@@ -128,6 +134,8 @@ bool CFileUtils::CreateDirectoryW(const std::wstring& path)
 bool CFileUtils::DeleteFileW(const std::wstring& path)
 {
     XV_LOG_FUNCTION();
+    if (!CPathUtils::FindLinkBelowDataDirectory(path).empty())
+        return false;
     const DWORD attributes = g_pKernelApi->GetFileAttributes(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
@@ -142,6 +150,28 @@ bool CFileUtils::DeleteFileW(const std::wstring& path)
         return false;
     }
     return true;
+}
+
+XVWinApi::UniqueFile CFileUtils::OpenWithoutLinks(const std::wstring& path, DWORD access, DWORD sharing,
+                                                  SECURITY_ATTRIBUTES* attributes, DWORD disposition)
+{
+    XV_LOG_FUNCTION();
+    if (!CPathUtils::FindLinkBelowDataDirectory(path).empty()) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return {};
+    }
+
+    // A link put in the file's place meanwhile is opened as itself, and is then no ordinary file.
+    XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), access, sharing, attributes, disposition,
+                                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (file && (!::GetFileInformationByHandle(file.get(), &information) ||
+                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))) {
+        XV_LOG_ERROR(L"%s is no ordinary file, and is not written", path);
+        file.reset();
+        ::SetLastError(ERROR_ACCESS_DENIED);
+    }
+    return file;
 }
 
 } // namespace XVUtils

@@ -9,10 +9,27 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace XVUtils {
 
 XV_LOG_SOURCE_FILE(Utils);
+
+namespace {
+
+// The text lives until unload.
+std::atomic<const std::wstring*> g_dataDirectory = nullptr;
+
+// Without ".", ".." and forward slashes, which would hide where a path leads. The path itself when that fails.
+std::wstring FullPathOf(const std::wstring& path)
+{
+    constexpr DWORD kLongestPath = 32000;
+    std::wstring full(kLongestPath, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), kLongestPath, full.data(), nullptr);
+    return length > 0 && length < kLongestPath ? full.substr(0, length) : path;
+}
+
+} // namespace
 
 void CPathUtils::Combine(std::wstring_view first, std::wstring_view second, std::wstring& output,
                          bool trailingSeparator)
@@ -66,8 +83,43 @@ std::wstring CPathUtils::GetCorvaxDataDirectory()
 {
     XV_LOG_FUNCTION();
     const std::wstring& folder = CSxSConfig::GetDataFolder();
+    g_dataDirectory = &folder;
     CreatePathHierarchy(folder);
     return folder;
+}
+
+std::wstring CPathUtils::FindLinkBelow(const std::wstring& top, const std::wstring& path)
+{
+    std::wstring base = FullPathOf(top);
+    const std::wstring full = FullPathOf(path);
+    if (!base.ends_with(L'\\'))
+        base += L'\\';
+    if (top.empty() || full.size() <= base.size() || !EqualsIgnoringCase(full.substr(0, base.size()), base))
+        return {};
+
+    // Each step takes one more name of the path.
+    for (size_t end = full.find(L'\\', base.size());; end = full.find(L'\\', end + 1)) {
+        const std::wstring step = full.substr(0, end);
+        const DWORD attributes = step.ends_with(L'\\') ? 0 : XVWinApi::g_pKernelApi->GetFileAttributes(step.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::wstring() : step;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return step;
+        if (end == std::wstring::npos)
+            break;
+    }
+    return {};
+}
+
+std::wstring CPathUtils::FindLinkBelowDataDirectory(const std::wstring& path)
+{
+    const std::wstring* top = g_dataDirectory;
+    std::wstring link = top ? FindLinkBelow(*top, path) : std::wstring();
+    if (!link.empty())
+        XV_LOG_ERROR(L"%s is or may be a link, and nothing is done through it", link);
+    return link;
 }
 
 // Windows reads a name up to its first dot or colon, without the blanks at the end, and compares that without case. Its
@@ -91,6 +143,7 @@ HRESULT CPathUtils::CreatePathHierarchy(const std::wstring& path, SECURITY_ATTRI
 {
     XV_LOG_FUNCTION();
     XV_RETURN_IF(path.empty(), kErrorEmptyPath);
+    XV_RETURN_IF(!FindLinkBelowDataDirectory(path).empty(), E_FAIL);
     XV_RETURN_IF(DirectoryExists(path), S_OK);
 
     if (const std::wstring parent = StripFilename(path); !parent.empty() && parent != path)

@@ -183,6 +183,44 @@ TEST_F(FileCache, PurgingDoesNotFollowALinkInTheFoldersPlace)
     EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"precious"});
 }
 
+TEST_F(FileCache, NeverGoesThroughALinkBelowTheDataDirectory)
+{
+    struct CPlantedLink : XVWinApi::CKernelApi {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+        }
+        void Sleep(DWORD) override {}
+        std::wstring link;
+    } disk;
+    const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
+
+    // What lies behind the link is another's, and the document is the device's.
+    const std::wstring planted = cacheFolder + L"\\Scan\\ScanCaps.xml";
+    for (const std::wstring& link : {modelFolder, cacheFolder, cacheFolder + L"\\Scan", planted}) {
+        SCOPED_TRACE(link);
+        WriteBytes(planted, "planted");
+        disk.link = link;
+        client->requests.clear();
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+            EXPECT_EQ(text, "<a>\r\n</a>");
+        }
+        EXPECT_EQ(client->requests.size(), 2u);
+        EXPECT_EQ(fileCache->PurgeFile(L"/Scan/ScanCaps.xml"), E_FAIL);
+        EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"ScanCaps.xml"});
+        EXPECT_EQ(ReadBytes(planted), "planted");
+    }
+    EXPECT_EQ(fileCache->PurgeCache(), E_FAIL);
+    EXPECT_EQ(ReadBytes(planted), "planted");
+
+    // One that the administrator made of the data directory itself is no concern of ours.
+    disk.link = XVUtils::CPathUtils::GetCorvaxDataDirectory();
+    EXPECT_EQ(fileCache->PurgeCache(), S_OK);
+    EXPECT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"ScanCaps.xml"});
+}
+
 TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
 {
     const std::filesystem::path data = XVUtils::CPathUtils::GetCorvaxDataDirectory();
@@ -307,9 +345,9 @@ TEST_F(FileCache, LogsAFailedWriteAndAFailingClientLayer)
     EXPECT_TRUE(FilesOfTheModel().empty());
 
     const std::wstring lines = log.Text();
-    for (const wchar_t* line : {L"(##) HTTP client layer reported failure 0x8007000E on /a.xml.\r\n",
-                                L"(EX) Caught exception ", L" while copying streams\r\n",
-                                L"(##) Failed to update cache for /a.xml, HR = 0x80004005\r\n"})
+    for (const wchar_t* line :
+         {L"(##) HTTP client layer reported failure 0x8007000E on /a.xml.\r\n", L"(EX) Caught exception ",
+          L" while copying streams\r\n", L"(##) Failed to update cache for /a.xml, HR = 0x80004005\r\n"})
         EXPECT_NE(lines.find(line), std::wstring::npos) << testing::PrintToString(line) << " is not in\n" << lines;
 }
 

@@ -56,14 +56,31 @@ bool CSettingsFile::Read(const wchar_t* section, const wchar_t* key, bool& value
     return HasPath() && m_file.GetBool(section, key, value);
 }
 
+template <class Writing>
+bool CSettingsFile::WriteUnfollowed(Writing write)
+{
+    if (!HasPath())
+        return false;
+    XVWinApi::UniqueFile held;
+    if (Exists()) {
+        held = CFileUtils::OpenWithoutLinks(m_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING);
+        if (!held)
+            return false;
+    } else if (!CPathUtils::FindLinkBelowDataDirectory(m_path).empty()) {
+        return false;
+    }
+    return write();
+}
+
 bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_wstring& value)
 {
-    return HasPath() && m_file.WriteString(section, key, value);
+    return WriteUnfollowed([&] { return m_file.WriteString(section, key, value); });
 }
 
 bool CSettingsFile::WriteFlag(const wchar_t* section, const wchar_t* key, bool value)
 {
-    return HasPath() && m_file.WriteBool(section, key, value);
+    return WriteUnfollowed([&] { return m_file.WriteBool(section, key, value); });
 }
 
 } // namespace XVDeviceManager

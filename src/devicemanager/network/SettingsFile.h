@@ -35,6 +35,11 @@ public:
 private:
     bool HasPath() const { return !m_path.empty(); }
 
+    // The profile functions follow a link. The folders are checked first, and a file that is there already is held
+    // open as itself meanwhile, so that nobody can put a link in its place; a new one is made by the write.
+    template <class Writing>
+    bool WriteUnfollowed(Writing write);
+
     std::wstring m_path;
     XVUtils::CIniFile m_file;
 };

@@ -80,8 +80,8 @@ HRESULT ObtainFileModificationTime(const std::wstring& path, SYSTEMTIME& time)
 
 HRESULT WriteNewFile(const std::wstring& path, const std::string& text, SECURITY_ATTRIBUTES* attributes)
 {
-    const XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, attributes,
-                                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const XVWinApi::UniqueFile file =
+        CFileUtils::OpenWithoutLinks(path, GENERIC_READ | GENERIC_WRITE, 0, attributes, CREATE_NEW);
     XV_FAIL_IF(!file, E_ACCESSDENIED, L"Failed to create/open file for %s, last error = %ld.", path, ::GetLastError());
 
     const auto size = static_cast<DWORD>(text.size());
@@ -242,6 +242,9 @@ HRESULT CXmlFileCache::GetStringForUri(const std::wstring& uri, bool bypassDiskC
         return hr;
     };
     const auto readThrough = [&] {
+        // Another user may have put a link in the way, and the device then gives the document.
+        if (!CPathUtils::FindLinkBelowDataDirectory(CacheFileOf(uri)).empty())
+            return fetch();
         if (const HRESULT hr = GetStringFromCache(uri, etag, text, times); hr != E_KCM_CACHE_ENTRY_NOT_FOUND)
             return hr;
         XV_RETURN_IF_FAILED(fetch());
@@ -404,11 +407,12 @@ HRESULT CXmlFileCache::UpdateCache(const std::wstring& uri, const std::string& t
                       L"Unable to create path hierarchy for %s.", path);
 
     const std::wstring unfinished = path + kUnfinishedFileSuffix;
-    const auto discard = [&] { g_pKernelApi->DeleteFile(unfinished.c_str()); };
+    const auto discard = [&] { CFileUtils::DeleteFileW(unfinished); };
     discard();
     XVWinApi::ScopeExit discardOnFailure(discard);
 
     XV_RETURN_IF_FAILED(WriteNewFile(unfinished, text, attributes.Get()));
+    XV_RETURN_IF(!CPathUtils::FindLinkBelowDataDirectory(path).empty(), E_ACCESSDENIED);
     XV_FAIL_IF(!g_pKernelApi->MoveFileEx(unfinished.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING), E_ACCESSDENIED,
                L"Failed to create/open file for %s, last error = %ld.", path, ::GetLastError());
     discardOnFailure.Dismiss();

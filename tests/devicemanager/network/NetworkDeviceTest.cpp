@@ -250,6 +250,26 @@ TEST_F(NetworkDevice, SettersReportWhatTheyCannotSave)
     EXPECT_EQ(device.GetHostName(), L"unsaved.invalid");
 }
 
+TEST_F(NetworkDevice, SavesNothingThroughALink)
+{
+    Device& device = Open(printer.serialNumber);
+    const std::string saved = TestSupport::ReadBytes(printer.settingsFile);
+    struct CPlantedLink : TestSupport::CFakeWindows {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+        }
+        std::wstring link;
+    } disk;
+
+    for (const std::filesystem::path& link :
+         {product.DataFolder() / L"NetworkDevices", std::filesystem::path(printer.settingsFile)}) {
+        disk.link = link;
+        EXPECT_EQ(device.SetHostName(L"elsewhere.invalid"), E_DM_FAIL) << link;
+        EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
+    }
+}
+
 TEST_F(NetworkDevice, ADeviceThatIsNotInstalledSavesNothing)
 {
     const Names before = Inventory();
