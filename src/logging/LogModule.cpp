@@ -245,7 +245,7 @@ void CLogModule::WritePendingLine(const LogSettings& settings, CLogFunction& fun
 
     WriteLine(settings, flags & settings.categories, function.m_line, text);
 
-    if ((flags & LOGF_ENTRY) && indents)
+    if ((flags & LOGF_ENTRY) && indents && indent.size() < kDeepestIndent * kIndentStep.size())
         indent += kIndentStep;
     if ((flags & LOGF_EXIT) && function.result != S_OK)
         WriteLine(settings, settings.categories & LOGF_STARS, 0, FormatErrorText(function.result, m_errorText));

@@ -20,6 +20,12 @@ constexpr DWORD kDefaultPollSeconds = 30;
 // How long a module that has found logging off relies on that.
 constexpr DWORD kOffRecheckMs = 100;
 
+// Lines are indented no further, however many entry lines have no exit line in the log.
+constexpr size_t kDeepestIndent = 32;
+
+// Lines that wait for a log file that cannot be opened; those that come after them are counted and dropped.
+constexpr size_t kMostQueuedLines = 1000;
+
 // Writes the text of a result code into a buffer and returns the number of characters, 0 when it has none.
 using ErrorTextFunction = int (*)(DWORD code, wchar_t* buffer, int capacity);
 
@@ -92,6 +98,7 @@ private:
     std::optional<DWORD> m_foundOffAt;
     int64_t m_lastLineTime = 0;
     std::deque<std::wstring> m_queuedLines;
+    size_t m_droppedLines = 0;
 
     std::atomic<bool> m_enabled = true;
 };

@@ -158,7 +158,10 @@ void CLogModule::QueueLine(std::wstring line, const std::wstring& fileName, DWOR
 {
     if (m_queuedLines.empty())
         m_queuedLines.emplace_back(L"--- Queued Lines Start ---\r\n");
-    m_queuedLines.push_back(std::move(line));
+    if (m_queuedLines.size() > kMostQueuedLines)
+        ++m_droppedLines;
+    else
+        m_queuedLines.push_back(std::move(line));
     ::OutputDebugStringW(
         (L"Unable to open log file:\r\n<" + fileName + L">\r\n" + FormatErrorText(openError, nullptr) + L"\r\n")
             .c_str());
@@ -166,6 +169,9 @@ void CLogModule::QueueLine(std::wstring line, const std::wstring& fileName, DWOR
 
 DWORD CLogModule::FlushQueue(HANDLE file)
 {
+    if (m_droppedLines > 0)
+        m_queuedLines.push_back(Format(L"--- %lu Queued Lines Dropped ---\r\n",
+                                       static_cast<unsigned long>(std::exchange(m_droppedLines, 0))));
     if (!m_queuedLines.empty())
         m_queuedLines.emplace_back(L"--- Queued Lines End ---\r\n");
     DWORD written = 0;

@@ -71,6 +71,25 @@ TEST_F(LogFile, LinesWaitInAQueueWhileItIsLocked)
               Text());
 }
 
+TEST_F(LogFile, QueuesALimitedNumberOfLinesAndCountsTheRest)
+{
+    constexpr size_t kDropped = 3;
+    {
+        const XVWinApi::UniqueFile lock(
+            ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        m_clock.FreezeAt(0);
+        for (size_t i = 0; i < kMostQueuedLines + kDropped; ++i)
+            Line(std::to_wstring(i).c_str());
+    }
+    Line(L"after");
+
+    std::wstring expected = L"--- Queued Lines Start ---\r\n";
+    for (size_t i = 0; i < kMostQueuedLines; ++i)
+        expected += L"(##) " + std::to_wstring(i) + L"\r\n";
+    expected += L"--- 3 Queued Lines Dropped ---\r\n--- Queued Lines End ---\r\n(##) after\r\n";
+    EXPECT_EQ(expected, Text());
+}
+
 TEST_F(LogFile, TakesWholeLinesFromSeveralModulesAtOnce)
 {
     constexpr int kLines = 50;

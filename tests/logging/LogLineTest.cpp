@@ -79,6 +79,23 @@ TEST_F(LogLine, IndentsByDepthAndReportsArgumentsAndResults)
                                 LR"(\(\*\*\) \[Err: 0x83E8F4FF\] , \[GLE: 0x0000013D\] \w.* \r\n)"));
 }
 
+TEST_F(LogLine, IndentsNeitherBelowTheMarginNorBeyondAFixedDepth)
+{
+    SetOptions(LOGOPT_INDENT);
+    const std::pair<DWORD, size_t> cases[] = {
+        {kEveryLine & ~LOGF_EXIT, kDeepestIndent},
+        {kEveryLine & ~LOGF_ENTRY, 0},
+    };
+    for (const auto& [categories, depth] : cases) {
+        m_registry.Set(m_rootKey, L"LogCategories", categories);
+        m_clock.Advance(kPastThePoll);
+        for (size_t call = 0; call < 2 * kDeepestIndent; ++call)
+            Call(L"F");
+        Line(L"last");
+        EXPECT_TRUE(Text().ends_with(L"(##) " + std::wstring(2 * depth, L' ') + L"last\r\n")) << Text();
+    }
+}
+
 TEST_F(LogLine, PrefixHasEveryPieceInOrder)
 {
     constexpr DWORD kAll = LOGOPT_DATE | LOGOPT_TIME | LOGOPT_COUNTER | LOGOPT_DELTA | LOGOPT_PID | LOGOPT_TID;
