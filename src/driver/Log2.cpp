@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t kLongestFormattedText = 16383;
 
+// However many calls are in progress on all threads, a line is indented no further.
+constexpr LONG kDeepestIndent = 32;
+
 std::atomic<LONG> g_callDepth = 0;
 
 std::wstring NameOfClass(const GUID& classId)
@@ -70,9 +73,12 @@ void CLog2::EnterCall()
     ++g_callDepth;
 }
 
+// An exit without its entry must not put the lines of later calls out of step.
 void CLog2::LeaveCall()
 {
-    --g_callDepth;
+    LONG depth = g_callDepth.load();
+    while (depth > 0 && !g_callDepth.compare_exchange_weak(depth, depth - 1)) {
+    }
 }
 
 bool CLog2::ShouldLog(DWORD level) const
@@ -94,7 +100,7 @@ CTraceLine* CLog2::BeginLine(DWORD level, bool indent) noexcept
     if (!ShouldLog(level))
         return nullptr;
 
-    const LONG depth = indent ? g_callDepth.load() : 0;
+    const LONG depth = indent ? std::min(g_callDepth.load(), kDeepestIndent) : 0;
     CTraceLine* line = nullptr;
     try {
         const CAutoCriticalSection lock(m_cs);

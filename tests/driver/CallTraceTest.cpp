@@ -3,6 +3,8 @@
 #include "tests/support/FakeClock.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -70,6 +72,25 @@ TEST_F(CallTrace, NestedCallsAreIndentedAndOneWithoutATraceIsNot)
     }
     EXPECT_EQ(Written(), "+++Outer: \n   +++Inner: \n      Inner says hello\n   ---Inner: hr=0x0, Elapsed: 0ms\n"
                          "---Outer: hr=0x0, Elapsed: 0ms\n");
+}
+
+TEST_F(CallTrace, IndentsNeitherBelowTheMarginNorBeyondAFixedDepth)
+{
+    {
+        CHRESULT2 ended(&log, L"Ended");
+        ended.LogExit();
+    }
+    {
+        const CHRESULT2 outer(&log, L"Outer");
+        const CHRESULT2 inner(&log, L"Inner");
+    }
+    ExpectWritten({"\n+++Outer: \n   +++Inner: \n   ---Inner", "\n---Outer"});
+
+    std::vector<std::unique_ptr<CHRESULT2>> calls;
+    for (int call = 0; call < 40; ++call)
+        calls.push_back(std::make_unique<CHRESULT2>(&log, L"Deep"));
+    log.LogString(L"deepest");
+    EXPECT_NE(Written().find("\n" + std::string(3 * 32, ' ') + "deepest\n"), std::string::npos);
 }
 
 TEST_F(CallTrace, AnErrorCodeAloneMakesTheExitLineAnError)
