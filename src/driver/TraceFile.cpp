@@ -10,6 +10,11 @@ using namespace XVWinApi;
 namespace {
 
 constexpr int kLinesBetweenSizeChecks = 100;
+
+// Whoever has the semaphore writes a line, or rolls the files, and lets go. A process that is killed meanwhile never
+// does, and a named semaphore, unlike a mutex, is not given up with its holder: it stays taken for as long as any
+// process has it open. This is far longer than any roll takes.
+constexpr DWORD kLockPatienceMs = 2000;
 constexpr long long kBytesPerKB = 1024;
 constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -21,14 +26,18 @@ UniqueFile OpenFile(const std::wstring& path, DWORD access, DWORD sharing, DWORD
 
 } // namespace
 
+// Past the bound the line is written all the same: it goes to the file in one append, which the system does not mix
+// with another process's, and a line lost would be worse. Nothing is rolled without the semaphore, though, and once it
+// has not come in time it is only tried, until it comes again.
 void CTraceFile::Write(std::wstring_view text)
 {
     CLockableResource resource(m_settings.LogFile);
-    resource.Lock(INFINITE);
+    const bool locked = resource.Lock(m_lockLost ? 0 : kLockPatienceMs);
+    m_lockLost = !locked;
 
     if (!m_settings.keepFileOpen)
         Open();
-    if (m_linesSinceSizeCheck++ > kLinesBetweenSizeChecks) {
+    if (m_linesSinceSizeCheck++ > kLinesBetweenSizeChecks && locked) {
         m_linesSinceSizeCheck = 0;
         if (RollIfFull(text))
             return;

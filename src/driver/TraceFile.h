@@ -22,4 +22,5 @@ private:
     const TraceSettings& m_settings;
     XVWinApi::UniqueFile m_file;
     int m_linesSinceSizeCheck = 0;
+    bool m_lockLost = false; // the semaphore did not come in time, and has not come since
 };

@@ -168,3 +168,34 @@ TEST_F(TraceLog, WaitsForWhoeverElseIsWritingTheFile)
     const CLockableResource named(L"C:\\Logs\\scan.log");
     EXPECT_TRUE(XVWinApi::UniqueHandle(OpenSemaphoreW(SYNCHRONIZE, FALSE, L"CLogsscan.log")));
 }
+
+// A process that is killed while it writes a line never gives the semaphore back.
+TEST_F(TraceLog, WritesPastASemaphoreThatNobodyGivesBackButRollsOnlyWithIt)
+{
+    Set(L"LogSizeKB", 1);
+    Set(L"LogRollCount", 1);
+    CLog2 log(kName);
+    Written();
+    CLockableResource killed(file);
+    ASSERT_TRUE(killed.Lock(0));
+
+    constexpr int kLines = 120;
+    auto writing = std::async(std::launch::async, [&] {
+        for (int line = 0; line < kLines; ++line)
+            log.LogString(L"past");
+    });
+    const bool ended = writing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the trace waits for a semaphore that nobody gives back";
+    if (!ended)
+        killed.Unlock();
+    writing.wait();
+    std::string expected;
+    for (int line = 0; line < kLines; ++line)
+        expected += "past\n";
+    EXPECT_EQ(Written(), expected);
+    EXPECT_EQ(ReadBytes(file + L".1"), "");
+
+    killed.Unlock();
+    log.LogString(L"rolled");
+    EXPECT_NE(ReadBytes(file + L".1").find("rolled\r\n\r\nTime To Roll!! "), std::string::npos);
+}
