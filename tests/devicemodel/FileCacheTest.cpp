@@ -214,6 +214,16 @@ TEST_F(FileCache, NeverGoesThroughALinkBelowTheDataDirectory)
     EXPECT_EQ(fileCache->PurgeCache(), E_FAIL);
     EXPECT_EQ(ReadBytes(planted), "planted");
 
+    // A cache that is made behind it keeps nothing, but works.
+    disk.link = modelFolder;
+    const auto behind = XVUtils::MakeDisposable<CXmlFileCache>();
+    ASSERT_EQ(behind->Initialize(model, L"SN2", client->connection.get(), client.get()), S_OK);
+    client->requests.clear();
+    for (int read = 0; read < 2; ++read)
+        EXPECT_EQ(behind->GetStringForUri(L"/Scan/ScanCaps.xml", false, etag, text, times, nullptr), S_OK);
+    EXPECT_EQ(client->requests.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(modelFolder + L"\\XmlFileCache\\SN2"));
+
     // One that the administrator made of the data directory itself is no concern of ours.
     disk.link = XVUtils::CPathUtils::GetCorvaxDataDirectory();
     EXPECT_EQ(fileCache->PurgeCache(), S_OK);

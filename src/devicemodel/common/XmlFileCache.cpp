@@ -341,6 +341,8 @@ HRESULT CXmlFileCache::EvaluateCachePath()
     m_wstrCacheRootPath = CPathUtils::Combine(CPathUtils::Combine(folder, kCacheFolder), m_wstrSerialNumber);
     XV_LOG_INFO(1, L"EvaluateCachePath: m_wstrCacheRootPath = %s", m_wstrCacheRootPath);
 
+    // Another user may have put a link in the way, and the documents then come from the device each time.
+    XV_RETURN_IF(!CPathUtils::FindLinkBelowDataDirectory(m_wstrCacheRootPath).empty(), S_OK);
     CGlobalAttributes attributes;
     XV_RETURN_IF_FAILED(attributes.Create());
     XV_FAIL_IF_FAILED(CPathUtils::CreatePathHierarchy(m_wstrCacheRootPath, attributes.Get()),
