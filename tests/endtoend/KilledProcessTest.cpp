@@ -94,10 +94,10 @@ protected:
     }
 
     // Its exit code, or STILL_ACTIVE when the victim has not ended in time; it is then killed.
-    DWORD AwaitVictim(DWORD patienceMs = kPatienceMs)
+    DWORD AwaitVictim()
     {
         DWORD exitCode = STILL_ACTIVE;
-        if (WaitForSingleObject(m_victim.get(), patienceMs) == WAIT_TIMEOUT)
+        if (WaitForSingleObject(m_victim.get(), kPatienceMs) == WAIT_TIMEOUT)
             Kill();
         else
             GetExitCodeProcess(m_victim.get(), &exitCode);
@@ -212,24 +212,22 @@ TEST_F(KilledProcess, InMidPage)
     ExpectNoHarmDone();
 }
 
-// A named semaphore serialises the trace file's lines across processes, and one that a killed process held stays taken
-// while another process has it open, as a second front end would.
+// A named semaphore serialises the trace file's lines across processes. One that a killed process held stays taken
+// while another process has it open, as this one does here, and a second front end would.
 TEST_F(KilledProcess, WithTheTraceFilesSemaphoreHeld)
 {
     const CTempFolder folder;
-    std::wstring file = folder / L"scan.log";
-    TraceInto(file);
-    std::erase_if(file, [](wchar_t c) { return c == L'\\' || c == L':'; });
-    const UniqueHandle semaphore(CreateSemaphoreW(nullptr, 1, 1, file.c_str()));
+    TraceInto(folder / L"scan.log");
+    std::wstring name = folder / L"scan.log";
+    std::erase_if(name, [](wchar_t c) { return c == L'\\' || c == L':'; });
+    const UniqueHandle semaphore(CreateSemaphoreW(nullptr, 1, 1, name.c_str()));
 
     StartVictim(0, {}, L"+++CVorelRestScanner::OpenScannerSession");
     ASSERT_EQ(AwaitVictim(), kKilled);
     ASSERT_EQ(WaitForSingleObject(semaphore.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    constexpr DWORD kScanMs = 60000;
     StartVictim(0);
-    EXPECT_EQ(AwaitVictim(kScanMs), 0u)
-        << "a scan with the trace on waits for the semaphore that the killed process held";
+    EXPECT_EQ(AwaitVictim(), 0u) << "a scan with the trace on waits for the semaphore that the killed process held";
     const std::string trace = ReadBytes(folder / L"scan.log");
     EXPECT_NE(trace.find("+++CVorelRestScanner::OpenScannerSession"), std::string::npos) << trace;
     EXPECT_NE(trace.find("+++CVorelRestScanner::CloseScannerSession"), std::string::npos) << trace;
