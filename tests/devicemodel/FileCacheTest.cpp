@@ -333,7 +333,7 @@ TEST_F(FileCache, PointsAStubConnectionAtTheCannedFiles)
     EXPECT_FALSE(client->connection->GetOptions()->fileIncludesHeader);
 }
 
-// Logging stays on in the process once a capture has begun, so this test comes last.
+// The only capture of this process: modules keep their settings for a poll interval.
 TEST_F(FileCache, LogsAFailedWriteAndAFailingClientLayer)
 {
     const TestSupport::CLogCapture log(XVLogging::LOGF_ERROR | XVLogging::LOGF_EXCEPTION);

@@ -105,7 +105,7 @@ TEST_F(Links, NothingIsCreatedOrDeletedThroughOne)
     }
 }
 
-// Logging stays on for the rest of the process once a capture has begun, so this test comes last.
+// The only capture of this process: modules keep their settings for a poll interval.
 TEST_F(Links, AreNamedInTheLog)
 {
     const CLogCapture log(XVLogging::LOGF_ERROR);
