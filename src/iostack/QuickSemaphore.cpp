@@ -27,21 +27,31 @@ bool CQuickSemaphore::Release()
 
 bool CQuickSemaphore::TryTake()
 {
-    // Nobody else lowers the count.
-    if (m_count == 0)
-        return false;
-    --m_count;
+    // A count below 0 is that of a taker who waits on another thread, and it is not to be taken from.
+    LONG count = m_count;
+    do {
+        if (count <= 0)
+            return false;
+    } while (!m_count.compare_exchange_weak(count, count - 1));
     return true;
 }
 
 DWORD CQuickSemaphore::TakeOrWaitFor(HANDLE other, DWORD timeout)
 {
-    if (--m_count != kTakerWaits)
+    LONG count = m_count;
+    do {
+        if (count < 0) {
+            // Another taker waits already, and a release wakes only one.
+            ::SetLastError(ERROR_BUSY);
+            return WAIT_FAILED;
+        }
+    } while (!m_count.compare_exchange_weak(count, count - 1));
+    if (count > 0)
         return WAIT_OBJECT_0;
 
     const HANDLE objects[] = {m_wakeUp.get(), other};
     const DWORD waited = XVWinApi::g_pKernelApi->WaitForMultipleObjects(std::size(objects), objects, FALSE, timeout);
-    if (LONG count = kTakerWaits; waited == WAIT_OBJECT_0 || m_count.compare_exchange_strong(count, 0))
+    if (LONG waiting = kTakerWaits; waited == WAIT_OBJECT_0 || m_count.compare_exchange_strong(waiting, 0))
         return waited;
     // A release has come just as the wait ended. Its wake-up must not be left for the next wait.
     return ::WaitForSingleObject(m_wakeUp.get(), INFINITE);

@@ -1,5 +1,7 @@
 #include "iostack/QuickSemaphore.h"
 
+#include "tests/support/ScopedApi.h"
+#include "winapi/KernelApi.h"
 #include "winapi/Thread.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,39 @@ TEST(QuickSemaphore, NeitherLosesNorInventsACountWhenAWaitIsGivenUp)
     while (semaphore.TakeOrWaitFor(other.get()) == WAIT_OBJECT_0)
         ++taken;
     EXPECT_EQ(taken, kCounts);
+}
+
+// Tells when a wait has begun.
+struct CWatchedKernel : XVWinApi::CKernelApi {
+    DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL all, DWORD timeout) override
+    {
+        waits.fetch_add(1);
+        waits.notify_all();
+        return ::WaitForMultipleObjects(count, objects, all, timeout);
+    }
+
+    std::atomic<int> waits = 0;
+    TestSupport::CScopedApi<XVWinApi::IKernelApi> scope{XVWinApi::g_pKernelApi, *this};
+};
+
+// While one taker waits, the count is below 0, and nothing is there to take.
+TEST(QuickSemaphore, NobodyTakesWhileATakerWaits)
+{
+    CWatchedKernel kernel;
+    const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();
+    CQuickSemaphore semaphore;
+    ASSERT_TRUE(semaphore.Create(0, 1));
+    std::atomic<DWORD> waited = WAIT_FAILED;
+    std::jthread taker([&] { waited = semaphore.TakeOrWaitFor(other.get()); });
+    kernel.waits.wait(0);
+
+    EXPECT_FALSE(semaphore.TryTake());
+    EXPECT_EQ(semaphore.TakeOrWaitFor(other.get(), 0), DWORD{WAIT_FAILED});
+    EXPECT_TRUE(semaphore.Release());
+    taker.join();
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_FALSE(semaphore.TryTake());
+    EXPECT_EQ(semaphore.TakeOrWaitFor(other.get(), 0), DWORD{WAIT_TIMEOUT});
 }
 
 } // namespace
