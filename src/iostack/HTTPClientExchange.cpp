@@ -178,7 +178,10 @@ HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
     IDeviceConnection& connection = *m_pIDeviceConnection;
     XV_RETURN_IF_FAILED(EndStep(steps, SendRequest(connection, *m_params, m_request, &steps)));
 
-    const auto readLock = HoldReadLock(connection);
+    // A reader that is stalled may be waiting for this very thread, with or without a drain before.
+    XV_FAIL_IF(!connection.LockReadUnlessStalled(), Error_ChannelBusy,
+               L"A response that nobody reads holds the channel");
+    const XVWinApi::ScopeExit unlock([&] { connection.UnlockRead(); });
     const HRESULT hr = CHTTPResponseReader(connection, *m_params, m_header, m_content).ReadResponse(&steps);
     if (m_header.statusCode == kStatusUnauthorized)
         SetupAuthentication();

@@ -1,6 +1,8 @@
 #include "tests/iostack/PipeDevice.h"
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/Resources.h"
+#include "tests/support/ScopedApi.h"
+#include "winapi/KernelApi.h"
 
 #include <thread>
 
@@ -77,6 +79,16 @@ bool FlatOut(size_t)
 {
     return true;
 }
+
+// A wait with a time-out ends at once, and so a ring that nobody empties counts as stalled without delay.
+struct CImpatientKernel : XVWinApi::CKernelApi {
+    DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL all, DWORD timeout) override
+    {
+        return ::WaitForMultipleObjects(count, objects, all, timeout == INFINITE ? INFINITE : 0);
+    }
+
+    TestSupport::CScopedApi<XVWinApi::IKernelApi> scope{XVWinApi::g_pKernelApi, *this};
+};
 
 } // namespace
 
@@ -183,6 +195,25 @@ TEST(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
     EXPECT_EQ(BodyOf(*client), "cancelled");
     EXPECT_TRUE(request.starts_with("PUT /job"));
     EXPECT_TRUE(ReadToEnd(*page.transaction).bytes == PageBytes(0, 120000));
+}
+
+// The reader of the page is the one who asks, so waiting for the page to end would never end.
+TEST(Streaming, ARequestOfTheReaderOfAFullRingFailsWithOrWithoutADrain)
+{
+    for (const DWORD flags : {DWORD{0}, NAVIGATE_FLAG_NO_DRAIN}) {
+        SCOPED_TRACE(flags);
+        const CImpatientKernel kernel;
+        CPageTransfer page(10 * kMegabyte, FlatOut);
+        page.WaitForFullRing();
+
+        CHTTPNavigateParams request = Request(L"/job", HTTP_METHOD_PUT);
+        request.SetFlags(flags);
+        EXPECT_EQ(MakeDisposable<CHTTPClient>(page.connection.get())->Navigate(&request, nullptr), Error_ChannelBusy);
+        const Outcome rest = ReadToEnd(*page.transaction);
+        EXPECT_EQ(rest.result, S_FALSE);
+        EXPECT_EQ(rest.bytes.size(), 10 * kMegabyte);
+        EXPECT_TRUE(rest.bytes.starts_with(PageBytes(0, kMegabyte)));
+    }
 }
 
 TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
