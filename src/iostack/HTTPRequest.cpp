@@ -21,9 +21,18 @@ bool IsControl(wchar_t c)
     return c < L' ' || c == kDelete;
 }
 
+// Any other character would reach the device as the code page's "?", and name another resource.
+bool FitsCodePage(std::wstring_view text)
+{
+    BOOL usedDefault = FALSE;
+    const int size = ::WideCharToMultiByte(XVWinApi::kCodePageWestern, WC_NO_BEST_FIT_CHARS, text.data(),
+                                           static_cast<int>(text.size()), nullptr, 0, nullptr, &usedDefault);
+    return size == static_cast<int>(text.size()) && !usedDefault;
+}
+
 bool IsValidTarget(std::wstring_view target)
 {
-    return std::ranges::none_of(target, [](wchar_t c) { return c == L' ' || IsControl(c); });
+    return std::ranges::none_of(target, [](wchar_t c) { return c == L' ' || IsControl(c); }) && FitsCodePage(target);
 }
 
 bool IsValidHeaderText(std::wstring_view text)
@@ -113,7 +122,8 @@ HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params,
         const std::wstring uri = TextOrEmpty(params.GetURI());
         XV_RETURN_IF(!params.GetHTTPMethodText(text) || uri.empty(), Error_InvalidArg);
         const std::wstring target = root + uri;
-        XV_FAIL_IF(!IsValidTarget(target), Error_InvalidArg, L"The URI holds a blank or a control character");
+        XV_FAIL_IF(!IsValidTarget(target), Error_InvalidArg,
+                   L"The URI holds a blank, a control character or one that the code page lacks");
         text += target + L" HTTP/1.1\r\n";
 
         params.AddExtraHeader(L"HOST", HostValue(connection));

@@ -191,6 +191,20 @@ TEST_F(NetworkConnection, AnExchangeCrossesAndComesBack)
     EXPECT_EQ(params.GetDataLength(nullptr), 6u);
 }
 
+TEST_F(NetworkConnection, AUriThatTheCodePageCannotCarryNeverCrosses)
+{
+    std::vector<std::wstring> crossed;
+    script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        crossed.emplace_back(request.uri);
+        return Respond(info, "");
+    };
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    for (const wchar_t* uri : {L"/a b", L"/\x0100", L"/a\x3000/", L"/\xDC00"})
+        EXPECT_EQ(client->Navigate(uri, HTTP_METHOD_GET, nullptr), Error_InvalidArg);
+    EXPECT_EQ(client->Navigate(L"/\x20AC", HTTP_METHOD_GET, nullptr), S_OK);
+    EXPECT_EQ(crossed, std::vector<std::wstring>{L"/\x20AC"});
+}
+
 TEST_F(NetworkConnection, AnExchangeThatWentWrongInAnyWayFails)
 {
     using Spoiler = std::function<HRESULT(NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO&)>;

@@ -45,7 +45,7 @@ TEST(Request, ABodyFollowsItsHeaderEvenInSmallWrites)
     script.device->serviceAddress = L"svc/root";
     const auto client = DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(script.device.get()));
 
-    CHTTPNavigateParams params = Request(L"/Jobs\x2003\xE9", HTTP_METHOD_POST);
+    CHTTPNavigateParams params = Request(L"/Jobs\xE9", HTTP_METHOD_POST);
     params.SetExtraHeaders(L"If-None-Match: a\tb");
     SetBody(params, "<job/>");
     std::string reported;
@@ -56,7 +56,7 @@ TEST(Request, ABodyFollowsItsHeaderEvenInSmallWrites)
     });
 
     ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
-    const std::string start = "POST /root/Jobs?\xE9 HTTP/1.1\r\n";
+    const std::string start = "POST /root/Jobs\xE9 HTTP/1.1\r\n";
     const std::string rest = "Content-Type: text/xml\r\nHOST: \r\nIf-None-Match: a\tb\r\n\r\n<job/>";
     EXPECT_EQ(script.device->requests[0], start + "Content-Length: 6\r\n" + rest);
     EXPECT_EQ(reported, script.device->requests[0]);
@@ -75,6 +75,9 @@ TEST(Request, WhatCannotBeSentSafelyIsRefusedBeforeTheDeviceIsOpened)
         [](auto& params) { params.SetURI(L"/a\tb"); },
         [](auto& params) { params.SetURI(L"/a\r\nX:1"); },
         [](auto& params) { params.SetURI(L"/a\x7F"); },
+        [](auto& params) { params.SetURI(L"/\x0100"); },
+        [](auto& params) { params.SetURI(L"/Jobs\x2003/"); },
+        [](auto& params) { params.SetURI(L"/\xD800"); },
         [](auto& params) { params.AddExtraHeader(L"ETag", L"1\r\nX: 2"); },
         [](auto& params) { params.AddExtraHeader(L"ETag", std::wstring(L"1\0", 2)); },
         [](auto& params) { params.SetExtraHeaders(L"A\nB: 1"); },
@@ -93,6 +96,18 @@ TEST(Request, WhatCannotBeSentSafelyIsRefusedBeforeTheDeviceIsOpened)
     const auto unconnected = MakeDisposable<CHTTPClient>(nullptr);
     EXPECT_EQ(unconnected->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_InvalidArg);
     EXPECT_EQ(unconnected->CloseSession(), Error_InvalidArg);
+}
+
+TEST(Request, TheUriTravelsInTheWesternCodePage)
+{
+    CScriptedClient client({Ok("")});
+    client->SetRoot(L"/\xE9");
+    EXPECT_EQ(client->Navigate(L"/\x20AC?a=\xFF", HTTP_METHOD_GET, nullptr), S_OK);
+    EXPECT_EQ(client.device->requests, std::vector<std::string>{"GET /\xE9/\x80?a=\xFF HTTP/1.1\r\nHOST: \r\n\r\n"});
+
+    client->SetRoot(L"/\x0100");
+    EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_InvalidArg);
+    EXPECT_EQ(client.device->openAttempts, 1u);
 }
 
 TEST(Exchange, ADrainKeepsTheReadLockAndWithoutOneTheWriteComesFirst)
