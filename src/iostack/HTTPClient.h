@@ -56,6 +56,7 @@ private:
 
     void RememberZoneSuffix();
 
+    HRESULT NavigateOrThrow(IHTTPNavigateParams* params, XVUtils::IProgress* progress);
     HRESULT Exchange(CExchangeSession& session, XVUtils::CProgressAggregator& steps);
     HRESULT DelegateExchange(XVUtils::IProgress& progress);
     HRESULT RunExchange(CExchangeSession& session, XVUtils::CProgressAggregator& steps);
@@ -66,8 +67,8 @@ private:
 
     HRESULT HandleRedirection(CExchangeSession& session, XVUtils::IProgress& progress);
     std::wstring WithZoneSuffix(const std::wstring& hostAndPort) const;
-    static XVUtils::DisposablePtr<IDeviceConnection> CreateRedirectedNetworkConnection(bool secure,
-                                                                                       const std::wstring& address);
+    static HRESULT CreateRedirectedNetworkConnection(bool secure, const std::wstring& address,
+                                                     XVUtils::DisposablePtr<IDeviceConnection>& connection);
 
     // Held for a whole exchange, and entered again by its retry and its redirections.
     XVWinApi::CCriticalSection m_lock;

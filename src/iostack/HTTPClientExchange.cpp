@@ -103,15 +103,29 @@ HRESULT CHTTPClient::Navigate(const wchar_t* uri, HTTPMethod method, IProgress* 
 {
     XV_LOG_FUNCTION();
     XV_RETURN_IF(!uri || !*uri, Error_InvalidArg);
-    CHTTPNavigateParams params;
-    params.SetHTTPRequestMethod(method);
-    params.SetURI(uri);
-    XV_RETURN(Navigate(&params, progress));
+    try {
+        CHTTPNavigateParams params;
+        params.SetHTTPRequestMethod(method);
+        params.SetURI(uri);
+        XV_RETURN(Navigate(&params, progress));
+    } catch (const std::bad_alloc&) {
+        XV_FAIL(Error_OutOfMemory, L"No memory for the params of %s", uri);
+    }
 }
 
 HRESULT CHTTPClient::Navigate(IHTTPNavigateParams* params, IProgress* progress)
 {
     XV_LOG_FUNCTION();
+    // Whatever the exchange had open is closed and unlocked on the way out.
+    try {
+        XV_RETURN(NavigateOrThrow(params, progress));
+    } catch (const std::bad_alloc&) {
+        XV_FAIL(Error_OutOfMemory, L"The exchange ran out of memory");
+    }
+}
+
+HRESULT CHTTPClient::NavigateOrThrow(IHTTPNavigateParams* params, IProgress* progress)
+{
     CProgressAggregator steps(progress, kExchangeSteps);
     const std::scoped_lock lock(m_lock);
     XV_RETURN_IF(!params || !m_pIDeviceConnection, Error_InvalidArg);
@@ -146,6 +160,7 @@ HRESULT CHTTPClient::DelegateExchange(IProgress& progress)
     if (hr != S_OK)
         XV_LOG_ERROR(L"%s Error_Fail Navigate returned 0x%08X", XV_FUNCTION_NAME, hr);
     XV_RETURN_IF(m_content.WasRefused(), Error_Cancelled);
+    XV_RETURN_IF(hr == Error_OutOfMemory, hr);
     XV_RETURN_IF(hr != S_OK, progress.Refresh() ? Error_Fail : Error_Cancelled);
     return S_OK;
 }
@@ -211,7 +226,10 @@ HRESULT CHTTPClient::HandleRedirection(CExchangeSession& session, IProgress& pro
     XV_RETURN_IF(!target, Error_Redirect_BadLocation);
     XV_FAIL_IF(m_redirectDepth == kMaxRedirects, Error_Fail, L"Too many redirections");
 
-    auto connection = CreateRedirectedNetworkConnection(target->secure, WithZoneSuffix(target->hostAndPort));
+    XVUtils::DisposablePtr<IDeviceConnection> connection;
+    XV_RETURN_IF_FAILED(
+        CreateRedirectedNetworkConnection(target->secure, WithZoneSuffix(target->hostAndPort), connection));
+    // The caller sees where the device would send it.
     XV_RETURN_IF(!connection, S_OK);
     m_params->SetURI(target->path.c_str());
     m_redirectLocations.emplace_back(location);
@@ -254,14 +272,17 @@ std::wstring CHTTPClient::WithZoneSuffix(const std::wstring& hostAndPort) const
     return BracketIPv6Address(host, m_zoneSuffix) + L':' + port;
 }
 
-XVUtils::DisposablePtr<IDeviceConnection> CHTTPClient::CreateRedirectedNetworkConnection(bool secure,
-                                                                                         const std::wstring& address)
+// Null without a failure when the target cannot be reached.
+HRESULT CHTTPClient::CreateRedirectedNetworkConnection(bool secure, const std::wstring& address,
+                                                       XVUtils::DisposablePtr<IDeviceConnection>& connection)
 {
     XV_LOG_FUNCTION();
-    XVUtils::DisposablePtr<IDeviceConnection> connection(CreateIONetworkProxyCom(secure));
-    if (!connection || FAILED(connection->Initialize(address.c_str(), false)))
-        return nullptr;
-    return connection;
+    connection = XVUtils::DisposablePtr<IDeviceConnection>(CreateIONetworkProxyCom(secure));
+    XV_FAIL_IF(!connection, Error_OutOfMemory, L"No memory for a connection to %s", address.c_str());
+    const HRESULT hr = connection->Initialize(address.c_str(), false);
+    if (FAILED(hr))
+        connection = nullptr;
+    XV_RETURN(hr == Error_OutOfMemory ? hr : S_OK);
 }
 
 } // namespace XVIOStack

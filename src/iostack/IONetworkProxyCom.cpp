@@ -46,6 +46,18 @@ private:
     std::vector<IO_TRANSFER_INFO> m_records;
 };
 
+// Runs an operation of the interface, which no exception may leave.
+template <typename Operation>
+HRESULT WithoutThrowing(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        XV_LOG_ERROR(L"IONetworkProxyCom - out of memory");
+        return Error_OutOfMemory;
+    }
+}
+
 } // namespace
 
 CIONetworkProxyCom* CreateIONetworkProxyCom(bool secure)
@@ -120,7 +132,7 @@ HRESULT CIONetworkProxyCom::Initialize(const wchar_t* address, bool deviceConnec
     XV_LOG_FUNCTION();
     m_device = nullptr;
     m_deviceConnection = deviceConnection;
-    XV_RETURN(Init(address));
+    XV_RETURN(WithoutThrowing([&] { return Init(address); }));
 }
 
 HRESULT CIONetworkProxyCom::Initialize(XVDeviceManager::IDevice* device, const std::vector<FunctionType>& functionTypes)
@@ -133,6 +145,12 @@ HRESULT CIONetworkProxyCom::Initialize(XVDeviceManager::IDevice* device, const s
                                        bool deviceConnection)
 {
     XV_LOG_FUNCTION();
+    XV_RETURN(WithoutThrowing([&] { return InitializeOrThrow(device, functionTypes, deviceConnection); }));
+}
+
+HRESULT CIONetworkProxyCom::InitializeOrThrow(XVDeviceManager::IDevice* device,
+                                              const std::vector<FunctionType>& functionTypes, bool deviceConnection)
+{
     m_deviceConnection = deviceConnection;
     XVDeviceManager::INetworkDevice* networkDevice = nullptr;
     XV_RETURN_IF(!device || FAILED(device->QueryNetworkDevice(&networkDevice)), IOError_Fail);
@@ -250,6 +268,11 @@ void CIONetworkProxyCom::ShutdownSocketServer()
 HRESULT CIONetworkProxyCom::Open(XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION();
+    XV_RETURN(WithoutThrowing([&] { return OpenOrThrow(progress); }));
+}
+
+HRESULT CIONetworkProxyCom::OpenOrThrow(XVUtils::IProgress* progress)
+{
     UniqueBstr serviceAddress;
     UniqueBstr host;
     UniqueBstr port;
@@ -289,6 +312,11 @@ bool CIONetworkProxyCom::IsHTTPCapable()
 HRESULT CIONetworkProxyCom::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION();
+    XV_RETURN(WithoutThrowing([&] { return ReadOrThrow(buffer, bufferSize, bytesRead, progress); }));
+}
+
+HRESULT CIONetworkProxyCom::ReadOrThrow(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress)
+{
     const std::scoped_lock lock(m_transferLock);
     XV_RETURN_IF(!buffer || bufferSize == 0 || !bytesRead, IOError_Fail);
     *bytesRead = 0;
@@ -314,6 +342,12 @@ HRESULT CIONetworkProxyCom::Write(const BYTE* buffer, DWORD bufferSize, DWORD* b
                                   XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION();
+    XV_RETURN(WithoutThrowing([&] { return WriteOrThrow(buffer, bufferSize, bytesWritten, progress); }));
+}
+
+HRESULT CIONetworkProxyCom::WriteOrThrow(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten,
+                                         XVUtils::IProgress* progress)
+{
     const std::scoped_lock lock(m_transferLock);
     XV_RETURN_IF(!buffer || bufferSize == 0 || !bytesWritten, IOError_Fail);
     *bytesWritten = 0;
@@ -336,6 +370,12 @@ HRESULT CIONetworkProxyCom::Write(const BYTE* buffer, DWORD bufferSize, DWORD* b
 HRESULT CIONetworkProxyCom::Navigate(IHTTPNavigateParams* params, CHTTPClient* client, XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION();
+    XV_RETURN(WithoutThrowing([&] { return NavigateOrThrow(params, client, progress); }));
+}
+
+HRESULT CIONetworkProxyCom::NavigateOrThrow(IHTTPNavigateParams* params, CHTTPClient* client,
+                                            XVUtils::IProgress* progress)
+{
     CNavigateRequestRecord request;
     CNavigateClientRecord clientInfo;
     if (params)

@@ -45,6 +45,14 @@ private:
     using ICommunicator = NetworkCommunicatorComLib::INetworkCommunicator;
 
     HRESULT Init(const wchar_t* address);
+
+    // The operations of the interface, from which a failed allocation leaves as std::bad_alloc.
+    HRESULT InitializeOrThrow(XVDeviceManager::IDevice* device,
+                              const std::vector<XVDeviceManager::FunctionType>& functionTypes, bool deviceConnection);
+    HRESULT OpenOrThrow(XVUtils::IProgress* progress);
+    HRESULT ReadOrThrow(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress);
+    HRESULT WriteOrThrow(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress);
+    HRESULT NavigateOrThrow(IHTTPNavigateParams* params, CHTTPClient* client, XVUtils::IProgress* progress);
     void Cleanup();
     std::wstring HostAndPort() const;
 

@@ -156,7 +156,9 @@ HRESULT CNavigateClientRecord::HandBack(CHTTPClient& client) const
     const auto content = GetByteArray(m_record.content);
     XV_FAIL_IF(!content || content->size() != m_record.contentLength, IOError_Fail,
                L"IONetworkProxyCom - Navigate got content that is not the %lu bytes stated", m_record.contentLength);
-    return SUCCEEDED(client.SetContent(content->data(), m_record.contentLength)) ? S_OK : IOError_Fail;
+    const HRESULT hr = client.SetContent(content->data(), m_record.contentLength);
+    XV_RETURN_IF(hr == Error_OutOfMemory, hr);
+    return SUCCEEDED(hr) ? S_OK : IOError_Fail;
 }
 
 } // namespace XVIOStack

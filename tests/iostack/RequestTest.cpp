@@ -156,9 +156,11 @@ TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
 TEST(Exchange, ACancelOrAnExceptionAtAnyCheckEndsItTidily)
 {
     for (const bool throws : {false, true}) {
-        HRESULT result = Error_Cancelled;
+        // An allocation that fails is no exception to the caller.
+        const HRESULT stopped = throws ? Error_OutOfMemory : Error_Cancelled;
+        HRESULT result = stopped;
         int allowed = 0;
-        for (; result == Error_Cancelled; ++allowed) {
+        for (; result == stopped; ++allowed) {
             SCOPED_TRACE(allowed);
             CScriptedClient client({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n"});
             client.device->pieceSize = 25;
@@ -174,7 +176,8 @@ TEST(Exchange, ACancelOrAnExceptionAtAnyCheckEndsItTidily)
             try {
                 result = client->Navigate(&params, &progress);
             } catch (const std::bad_alloc&) {
-                EXPECT_TRUE(throws);
+                ADD_FAILURE() << "the exception has left the exchange";
+                result = E_UNEXPECTED;
             }
             const std::string& events = client.device->events;
             EXPECT_EQ(client.device->OpenCount(), 0);
