@@ -62,7 +62,7 @@ private:
     HRESULT RunExchange(CExchangeSession& session, XVUtils::CProgressAggregator& steps);
     HRESULT DrainAndConverse(XVUtils::CProgressAggregator& steps);
     HRESULT Converse(XVUtils::CProgressAggregator& steps);
-    void EmptyDeviceRespone();
+    HRESULT EmptyDeviceRespone();
     void SetupAuthentication();
 
     HRESULT HandleRedirection(CExchangeSession& session, XVUtils::IProgress& progress);

@@ -24,6 +24,8 @@ namespace {
 constexpr unsigned kExchangeSteps = 6;
 constexpr DWORD kDrainTimeoutMs = 100;
 constexpr DWORD kDrainBufferSize = 4096;
+// More than the rest of the largest page that a cancelled transfer may leave behind.
+constexpr DWORD kMaxStaleBytes = DWORD{1} << 30;
 constexpr unsigned kMaxRedirects = 5;
 
 // Completes a step that gave `hr`. A cancellation wins over any result.
@@ -183,7 +185,7 @@ HRESULT CHTTPClient::DrainAndConverse(CProgressAggregator& steps)
     XV_FAIL_IF(!connection.LockReadUnlessStalled(), Error_ChannelBusy,
                L"A response that nobody reads holds the channel");
     const XVWinApi::ScopeExit unlock([&] { connection.UnlockRead(); });
-    EmptyDeviceRespone();
+    XV_RETURN_IF_FAILED(EmptyDeviceRespone());
     return Converse(steps);
 }
 
@@ -203,14 +205,22 @@ HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
     return EndStep(steps, hr);
 }
 
-void CHTTPClient::EmptyDeviceRespone()
+HRESULT CHTTPClient::EmptyDeviceRespone()
 {
     XV_LOG_FUNCTION();
     const auto shortTimeout = UseReadTimeout(*m_pIDeviceConnection, kDrainTimeoutMs);
     std::array<BYTE, kDrainBufferSize> stale{};
-    DWORD count = 0;
-    while (m_pIDeviceConnection->Read(stale.data(), kDrainBufferSize, &count, nullptr) == S_OK && count > 0)
+    DWORD dropped = 0;
+    for (DWORD count = 0;
+         m_pIDeviceConnection->Read(stale.data(), kDrainBufferSize, &count, nullptr) == S_OK && count > 0;) {
         XV_LOG_DEBUG(L"Dropped %lu stale bytes", count);
+        dropped += count;
+        if (dropped > kMaxStaleBytes) {
+            m_pIDeviceConnection->MarkBroken();
+            XV_FAIL(Error_IO_Read_Fail, L"The device sends more than %lu stale bytes", kMaxStaleBytes);
+        }
+    }
+    XV_RETURN(S_OK);
 }
 
 HRESULT CHTTPClient::HandleRedirection(CExchangeSession& session, IProgress& progress)

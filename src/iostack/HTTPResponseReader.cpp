@@ -109,6 +109,8 @@ HRESULT CHTTPResponseReader::ParseHeaderAndChooseBody()
     XV_FAIL_IF(!length && m_header.IsContentLengthSpecified(), Error_IO_Read_Fail, L"The Content-Length is too large");
 
     m_state = BodyState();
+    if (m_state == rs_start && ++m_interimResponses > kMaxInterimResponses)
+        return GiveUpTheChannel(L"interim responses");
     if (m_state == rs_readContentKnownSize)
         m_announcedLength = length.value_or(0);
     // The caller would take the body of a challenge for the start of what the retry brings.
@@ -177,10 +179,18 @@ HRESULT CHTTPResponseReader::ReadContentToEnd(IProgress& progress)
     XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
     XV_RETURN_IF_FAILED(StoreUnread(allUnread));
 
+    DWORD stored = kBufferSize - allUnread;
+
     const auto shortTimeout = UseReadTimeout(m_connection, kEndOfBodySilenceMs);
     HRESULT hr = S_OK;
-    for (DWORD bytesRead = 0; hr == S_OK;)
-        hr = ReadContentNumBytes(kBufferSize, progress, bytesRead);
+    for (DWORD bytesRead = 0; hr == S_OK && stored < kMaxUnstatedBodyLength; stored += bytesRead)
+        hr = ReadContentNumBytes(std::min(kBufferSize, kMaxUnstatedBodyLength - stored), progress, bytesRead);
+    if (hr == S_OK) {
+        BYTE more = 0;
+        DWORD count = 0;
+        hr = ReadData(&more, 1, progress, count);
+        XV_RETURN_IF(hr == S_OK, GiveUpTheChannel(L"body bytes"));
+    }
 
     // A network peer may end the body by hanging up. A local device that fails a read has gone away.
     if (hr == Error_IO_Read_Fail && !m_connection.IsLocalConnection())
@@ -195,11 +205,11 @@ HRESULT CHTTPResponseReader::ReadContentChunked(IProgress& progress)
     const auto hold = HoldProgress(steps);
     XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
 
-    for (DWORD size = 0;;) {
+    for (DWORD size = 0, stored = 0;; stored += size) {
         XV_RETURN_IF_FAILED(ReadChunkSize(steps, size));
         if (size == 0)
             break;
-        XV_RETURN_IF_FAILED(ReadChunk(size, steps));
+        XV_RETURN_IF_FAILED(ReadChunk(size, kMaxUnstatedBodyLength - stored, steps));
     }
     XV_RETURN_IF_FAILED(ReadTrailers(steps));
 
@@ -225,10 +235,11 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
     return S_OK;
 }
 
-HRESULT CHTTPResponseReader::ReadChunk(DWORD size, IProgress& progress)
+HRESULT CHTTPResponseReader::ReadChunk(DWORD size, DWORD room, IProgress& progress)
 {
     // First, so that a chunk that cannot be held leaves the same body however much of it has arrived already.
     XV_RETURN_IF_FAILED(m_content.Reserve(size));
+    XV_RETURN_IF(size > room, GiveUpTheChannel(L"body bytes in chunks"));
     XV_RETURN_IF_FAILED(StoreUnread(size));
     if (size > 0) {
         DWORD bytesRead = 0;
@@ -319,6 +330,13 @@ HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progr
     XV_FAIL_IF(count == 0, Error_Timeout,
                L"CHTTPClient::ReadData  m_pIDeviceConnection->Read ulBytesRead = 0 Error_Timeout 0x%08X", hr);
     XV_RETURN(goOn ? S_OK : Error_Cancelled);
+}
+
+HRESULT CHTTPResponseReader::GiveUpTheChannel(const wchar_t* what)
+{
+    XV_LOG_ERROR(L"The device sends more %s than any good response has", what);
+    m_connection.MarkBroken();
+    return Error_IO_Read_Fail;
 }
 
 std::string_view CHTTPResponseReader::Unread() const

@@ -18,6 +18,11 @@ public:
 
     HRESULT ReadResponse(XVUtils::IProgress* progress);
 
+    // No good response comes near these. Past one the response fails, and the channel is taken for broken.
+    static constexpr unsigned kMaxInterimResponses = 10;
+    // Of a body that ends in silence or by its chunks.
+    static constexpr DWORD kMaxUnstatedBodyLength = DWORD{1} << 30;
+
 private:
     enum State {
         rs_start,
@@ -45,12 +50,14 @@ private:
     HRESULT ReadContentToEnd(XVUtils::IProgress& progress);
     HRESULT ReadContentChunked(XVUtils::IProgress& progress);
     HRESULT ReadChunkSize(XVUtils::IProgress& progress, DWORD& size);
-    HRESULT ReadChunk(DWORD size, XVUtils::IProgress& progress);
+    // `room` is what the body may still take.
+    HRESULT ReadChunk(DWORD size, DWORD room, XVUtils::IProgress& progress);
     HRESULT ReadTrailers(XVUtils::IProgress& progress);
     HRESULT ReadTrailerLine(XVUtils::IProgress& progress);
     HRESULT ReadContentNumBytes(DWORD count, XVUtils::IProgress& progress, DWORD& bytesRead);
 
     HRESULT ReadData(BYTE* buffer, DWORD size, XVUtils::IProgress& progress, DWORD& count);
+    HRESULT GiveUpTheChannel(const wchar_t* what);
 
     // The buffer holds what was read for a header or a line, and whatever came with it.
     std::string_view Unread() const;
@@ -69,6 +76,7 @@ private:
 
     State m_state = rs_start;
     DWORD m_announcedLength = 0;
+    unsigned m_interimResponses = 0;
     std::array<BYTE, kBufferSize> m_buffer{};
     DWORD m_position = 0;
     DWORD m_used = 0;

@@ -49,6 +49,10 @@ public:
     virtual bool LockReadUnlessStalled() = 0;
     virtual void SetReaderStalled(bool stalled) = 0;
 
+    // After bytes that no good exchange would bring, the channel cannot be trusted to be in step any more. Whatever it
+    // still holds is left behind: the next Open starts it anew, where the connection can.
+    virtual void MarkBroken() = 0;
+
     // One transfer, which may move fewer bytes than asked for, and may have moved some although it was cancelled.
     virtual HRESULT Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress) = 0;
     virtual HRESULT Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress) = 0;

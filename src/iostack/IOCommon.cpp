@@ -204,6 +204,13 @@ void CIOCommon::SetReaderStalled(bool stalled)
         ::ResetEvent(m_readerStalled.get());
 }
 
+void CIOCommon::MarkBroken()
+{
+    XV_LOG_FUNCTION();
+    if (m_ioErrorEvent)
+        ::SetEvent(m_ioErrorEvent.get());
+}
+
 HRESULT CIOCommon::Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION(L"ulBufferSize=%lu", bufferSize);

@@ -20,6 +20,7 @@ public:
     void UnlockWrite() override { m_writeLock.unlock(); }
     bool LockReadUnlessStalled() override;
     void SetReaderStalled(bool stalled) override;
+    void MarkBroken() override;
 
     HRESULT Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress) override;
     HRESULT Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress) override;

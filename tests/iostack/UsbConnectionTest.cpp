@@ -253,6 +253,20 @@ TEST(UsbChannel, ABrokenHandleStaysBrokenUntilOpenReplacesIt)
     EXPECT_FALSE(pipe.HasClient());
 }
 
+TEST(UsbChannel, AHandleTakenForBrokenIsLeftWithWhatItStillHolds)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    ASSERT_TRUE(pipe.Send("babble"));
+    connection->MarkBroken();
+    EXPECT_FALSE(connection->IsOpen());
+
+    ASSERT_EQ(connection->Open(nullptr), S_OK);
+    EXPECT_TRUE(connection->IsOpen());
+    ASSERT_TRUE(pipe.Send("fresh"));
+    EXPECT_EQ(Read(*connection, 100).bytes, "fresh");
+}
+
 TEST(UsbChannel, AReadThatFailsWhileItWaitsBreaksTheHandleToo)
 {
     CPipeDevice pipe;

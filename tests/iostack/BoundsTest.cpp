@@ -1,0 +1,154 @@
+#include "iostack/HTTPResponseReader.h"
+#include "tests/iostack/ScriptedConnection.h"
+
+#include <cstring>
+
+namespace TransportTests {
+
+namespace {
+
+constexpr DWORD kMaxBody = CHTTPResponseReader::kMaxUnstatedBodyLength;
+constexpr DWORD kMaxStale = DWORD{1} << 30;
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// Some text, or a run of so many "x" that takes no memory.
+struct Piece {
+    std::string text;
+    size_t run = 0;
+};
+using Pieces = std::deque<Piece>;
+
+// A device whose answers may run to gigabytes. What it holds before the first request is stale.
+class CLongWindedConnection : public CScriptedConnection {
+public:
+    explicit CLongWindedConnection(std::deque<Pieces> answers, Pieces stale = {})
+        : m_answers(std::move(answers)), m_channel(std::move(stale))
+    {}
+
+    HRESULT Read(BYTE* buffer, DWORD size, DWORD* count, XVUtils::IProgress*) override
+    {
+        *count = 0;
+        while (!m_channel.empty() && m_channel.front().text.empty() && m_channel.front().run == 0)
+            m_channel.pop_front();
+        if (m_channel.empty())
+            return IOError_Timeout;
+
+        Piece& piece = m_channel.front();
+        if (piece.text.empty()) {
+            *count = static_cast<DWORD>(std::min<size_t>(size, piece.run));
+            std::memset(buffer, 'x', *count);
+            piece.run -= *count;
+        } else {
+            *count = static_cast<DWORD>(piece.text.copy(reinterpret_cast<char*>(buffer), size));
+            piece.text.erase(0, *count);
+        }
+        return S_OK;
+    }
+
+    void UnlockWrite() override
+    {
+        if (!m_answers.empty()) {
+            std::ranges::move(m_answers.front(), std::back_inserter(m_channel));
+            m_answers.pop_front();
+        }
+        CScriptedConnection::UnlockWrite();
+    }
+
+    void MarkBroken() override { broken = true; }
+
+    bool broken = false;
+
+private:
+    std::deque<Pieces> m_answers;
+    Pieces m_channel;
+};
+
+// Counts a body through a small window, and keeps only its end.
+struct CBodyCounter {
+    explicit CBodyCounter(IHTTPNavigateParams& params)
+    {
+        window = {storage.data(), static_cast<DWORD>(storage.size()), 0};
+        params.SetContentBuffer(&window);
+        params.SetReadContentParam(this);
+        params.SetReadContentCallback([](HTTP_CONTENT_BUFFER* filled, void* param) {
+            auto& self = *static_cast<CBodyCounter*>(param);
+            self.length += filled->ulUsed;
+            self.end = std::string(AsText(filled->pBuffer, filled->ulUsed)).substr(0, 8);
+            filled->ulUsed = 0;
+            return true;
+        });
+    }
+
+    std::array<BYTE, 65536> storage{};
+    HTTP_CONTENT_BUFFER window{};
+    size_t length = 0;
+    std::string end;
+};
+
+struct Fetched {
+    HRESULT result;
+    size_t length;
+    std::string end;
+    unsigned requests;
+    bool broken;
+    bool operator==(const Fetched&) const = default;
+};
+
+void PrintTo(const Fetched& fetched, std::ostream* out)
+{
+    *out << std::hex << fetched.result << std::dec << ", " << fetched.length << " bytes ending " << fetched.end << ", "
+         << fetched.requests << " requests" << (fetched.broken ? ", broken" : "");
+}
+
+// One GET of the device's first answer.
+Fetched Fetch(std::deque<Pieces> answers, Pieces stale = {})
+{
+    const auto device = MakeDisposable<CLongWindedConnection>(std::move(answers), std::move(stale));
+    const auto client = MakeDisposable<CHTTPClient>(device.get());
+    CHTTPNavigateParams params = Request(L"/page");
+    CBodyCounter body(params);
+    const HRESULT result = client->Navigate(&params, nullptr);
+
+    const std::string& events = device->events;
+    EXPECT_EQ(std::ranges::count(events, '('), std::ranges::count(events, ')')) << events;
+    EXPECT_EQ(std::ranges::count(events, '['), std::ranges::count(events, ']')) << events;
+    EXPECT_EQ(device->OpenCount(), 0);
+    return {result, body.length, body.end, static_cast<unsigned>(device->requests.size()), device->broken};
+}
+
+Pieces Interim(unsigned count)
+{
+    Pieces pieces(count, {"HTTP/1.1 100 Continue\r\n\r\n"});
+    pieces.push_back({Ok("done")});
+    return pieces;
+}
+
+} // namespace
+
+TEST(Bounds, TheDeviceCanSendNoMoreThanAGoodResponseHolds)
+{
+    const std::string unframed = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::tuple<const char*, std::deque<Pieces>, Fetched> cases[] = {
+        {"interim responses at the bound", {Interim(10)}, {S_OK, 4, "done", 1, false}},
+        {"one more", {Interim(11)}, {Error_IO_Read_Fail, 0, "", 1, true}},
+        {"a body without a length at the bound", {{{unframed}, {"", kMaxBody - 3}, {"end"}}}, {S_OK, kMaxBody, "end", 1, false}},
+        {"one more byte", {{{unframed}, {"", kMaxBody - 3}, {"end!"}}}, {Error_IO_Read_Fail, kMaxBody, "end", 1, true}},
+        {"chunks at the bound",
+         {{{kChunked + "3FFFFFFF\r\n"}, {"", kMaxBody - 1}, {"\r\n1\r\n.\r\n0\r\n\r\n"}}},
+         {S_OK, kMaxBody, ".", 1, false}},
+        {"one more byte in chunks",
+         {{{kChunked + "3FFFFFFF\r\n"}, {"", kMaxBody - 1}, {"\r\n2\r\n..\r\n0\r\n\r\n"}}},
+         {Error_IO_Read_Fail, kMaxBody - 1, "xxxxxxxx", 1, true}},
+        {"stale bytes at the bound", {{{Ok("fresh")}}}, {S_OK, 5, "fresh", 1, false}},
+    };
+    for (const auto& [name, answers, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Fetch(answers, std::string_view(name).starts_with("stale") ? Pieces{{"", kMaxStale}} : Pieces{}),
+                  expected);
+    }
+
+    // Nothing is sent behind the stale bytes, which may be the device's answer to it.
+    EXPECT_EQ(Fetch({{{Ok("fresh")}}}, {{"", kMaxStale}, {"!"}}), (Fetched{Error_IO_Read_Fail, 0, "", 0, true}));
+}
+
+} // namespace TransportTests
