@@ -3,6 +3,7 @@
 #include "iostack/ByteArray.h"
 #include "iostack/HTTPText.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace XVIOStack {
@@ -58,9 +59,17 @@ STDMETHODIMP CNavigateContentCallbackClient::OnContent(HTTP_CONTENT_BUFFER* wind
     if (!m_callback || !window)
         return S_FALSE;
 
+    // What the window held after the last call is not new.
+    m_delivered += window->ulUsed - std::min(window->ulUsed, m_leftInWindow);
+    if (m_delivered > kMaxContentBytes) {
+        m_overflowed = true;
+        return S_FALSE;
+    }
+
     HTTP_CONTENT_BUFFER copy = *window;
     const HRESULT answer = AskToGoOn([&] { return m_callback(&copy, ToParam(param)); });
     *window = copy;
+    m_leftInWindow = copy.ulUsed;
     if (answer != S_OK)
         m_refused = true;
     return answer;

@@ -5,6 +5,7 @@
 #include "winapi/Com.h"
 
 #include <atomic>
+#include <cstdint>
 
 // The objects through which the network communicator calls back. Each forwards at once, on the calling thread.
 namespace XVIOStack {
@@ -44,9 +45,17 @@ public:
     // Whether the callback has ever answered false.
     bool HasRefused() const { return m_refused; }
 
+    // More than any page, and so the sign of a device that sends without end. The rest is refused.
+    static constexpr std::uint64_t kMaxContentBytes = std::uint64_t{1} << 30;
+    bool HasOverflowed() const { return m_overflowed; }
+
 private:
     const HTTPContentCallback m_callback;
     std::atomic<bool> m_refused = false;
+    // Only one call at a time hands content over.
+    std::uint64_t m_delivered = 0;
+    DWORD m_leftInWindow = 0;
+    std::atomic<bool> m_overflowed = false;
 };
 
 } // namespace XVIOStack

@@ -19,6 +19,7 @@ public:
 
     NetworkCommunicatorComLib::NAVIGATE_REQUEST& Get() { return m_record; }
     bool WasContentRefused() const { return m_readContent && m_readContent->HasRefused(); }
+    bool DidContentOverflow() const { return m_readContent && m_readContent->HasOverflowed(); }
 
 private:
     void FillCallbacks(IHTTPNavigateParams& params);

@@ -1,4 +1,7 @@
+#include "iostack/CommunicatorCallbacks.h"
 #include "iostack/HTTPResponseReader.h"
+#include "iostack/IONetworkProxyCom.h"
+#include "tests/iostack/ScriptedCommunicator.h"
 #include "tests/iostack/ScriptedConnection.h"
 
 #include <cstring>
@@ -149,6 +152,37 @@ TEST(Bounds, TheDeviceCanSendNoMoreThanAGoodResponseHolds)
 
     // Nothing is sent behind the stale bytes, which may be the device's answer to it.
     EXPECT_EQ(Fetch({{{Ok("fresh")}}}, {{"", kMaxStale}, {"!"}}), (Fetched{Error_IO_Read_Fail, 0, "", 0, true}));
+}
+
+// The communicator reads the body itself, and may go on for ever.
+TEST(Bounds, TheNetworkCommunicatorCanHandOverNoMoreThanAPage)
+{
+    constexpr auto kMaxContent = static_cast<size_t>(CNavigateContentCallbackClient::kMaxContentBytes);
+    CCommunicatorScript script;
+    DisposablePtr<CIONetworkProxyCom> connection(CreateIONetworkProxyCom(false));
+    ASSERT_EQ(connection->Initialize(L"192.0.2.1"), S_OK);
+    for (const size_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            info.statusCode = 200;
+            Put(info.headerText, L"HTTP/1.1 200 OK\r\n\r\n");
+            for (size_t left = kMaxContent + extra; left > 0;) {
+                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+                const auto piece = static_cast<DWORD>(std::min<size_t>(left, window.ulCapacity - window.ulUsed));
+                std::memset(window.pBuffer + window.ulUsed, 'x', piece);
+                window.ulUsed += piece;
+                left -= piece;
+                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                    return E_ABORT;
+            }
+            return S_OK;
+        };
+        const auto client = MakeDisposable<CHTTPClient>(connection.get());
+        CHTTPNavigateParams params = Request(L"/page");
+        CBodyCounter body(params);
+        EXPECT_EQ(client->Navigate(&params, nullptr), extra == 0 ? S_OK : Error_Fail);
+        EXPECT_EQ(body.length, kMaxContent);
+    }
 }
 
 } // namespace TransportTests
