@@ -17,6 +17,7 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
             back side by 180 degrees. A JPEG without a DNL marker is turned together with the lines that fill up its
             last row of blocks.
   --fault   makes the device misbehave:
+              babble        the page's body never ends
               cut           the page's body stops at half its length
               error-status  the page is answered with status 500
               garbled       the capabilities document is damaged

@@ -143,6 +143,8 @@ void CConversation::SendPage(const Answer& answer)
 {
     const Upload& upload = *answer.upload;
     const Fault fault = answer.pageFault;
+    if (fault == Fault::Babble)
+        Babble(answer);
     std::string_view rest(reinterpret_cast<const char*>(upload.data->data()), upload.size);
     if (fault == Fault::Jam || fault == Fault::PanelCancel) {
         rest = rest.substr(0, upload.size / 2);
@@ -222,6 +224,27 @@ void CConversation::Stall(const Upload& upload)
             return;
         m_device.changed.wait_for(lock, kListenInterval);
     }
+}
+
+// Hears nothing more: only the end of the connection stops it.
+void CConversation::Babble(const Answer& answer)
+{
+    const Upload& upload = *answer.upload;
+    const std::string_view page(reinterpret_cast<const char*>(upload.data->data()), upload.size);
+    std::string head = FormatHead(answer.response, std::nullopt);
+    if (!m_chunked) {
+        // Without chunks, a body that states no length runs until the connection ends.
+        constexpr std::string_view kChunkedLine = "Transfer-Encoding: chunked\r\n";
+        head.erase(head.find(kChunkedLine), kChunkedLine.size());
+    }
+    m_channel.Write(head);
+    StrikePage(upload, Fault::Babble);
+    // Large parts, so that a client reaches its limit soon.
+    std::string part;
+    while (part.size() < kPageSlice)
+        part.append(page.substr(0, kPageSlice - part.size()));
+    for (;;)
+        SendBodyPart(part);
 }
 
 // Over USB the request that cancels a job arrives on the connection that is sending its page.

@@ -31,6 +31,7 @@ private:
     void SendBrokenFraming();
     void StrikePage(const Upload& upload, Fault fault);
     void Stall(const Upload& upload);
+    [[noreturn]] void Babble(const Answer& answer);
     void ListenForCancel();
     bool HasInput();
 

@@ -21,6 +21,7 @@ enum class Fault {
     Cut,         // the connection breaks at half the body, while the job goes on as if the page had been sent
     Unplug,      // at half the body the device is unplugged
     Stall,       // the body pauses at its half until the fault is lifted or the job cancelled
+    Babble,      // the body states no length and never ends: the page again and again, until the connection ends
 };
 
 struct FaultScope {

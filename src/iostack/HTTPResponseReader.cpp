@@ -19,6 +19,8 @@ namespace {
 
 // So much silence ends a body that has neither a length nor chunks.
 constexpr DWORD kEndOfBodySilenceMs = 500;
+// The most that one read of such a body asks for, for a long one may fill a ring of large buffers.
+constexpr DWORD kUnframedPieceSize = 0x10000;
 constexpr unsigned kResponseSteps = 4;
 constexpr DWORD kChunkLogLevel = 0x11;
 
@@ -184,7 +186,7 @@ HRESULT CHTTPResponseReader::ReadContentToEnd(IProgress& progress)
     const auto shortTimeout = UseReadTimeout(m_connection, kEndOfBodySilenceMs);
     HRESULT hr = S_OK;
     for (DWORD bytesRead = 0; hr == S_OK && stored < kMaxUnstatedBodyLength; stored += bytesRead)
-        hr = ReadContentNumBytes(std::min(kBufferSize, kMaxUnstatedBodyLength - stored), progress, bytesRead);
+        hr = ReadContentNumBytes(std::min(kUnframedPieceSize, kMaxUnstatedBodyLength - stored), progress, bytesRead);
     if (hr == S_OK) {
         BYTE more = 0;
         DWORD count = 0;

@@ -137,6 +137,7 @@ TEST_F(Command, NamesTheFailedCallAndLeavesNoFile)
 {
     Write(L"page.ppm", m_ppm);
     const std::pair<std::wstring, std::string> cases[] = {
+        {L"babble", "StopScan failed"},
         {L"cut", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
         {L"error-status", "ReadScanEx failed with HRESULT 0x80004005, error code 9"},
         {L"garbled", "GetScannerCapabilities failed with HRESULT 0x83E8EEFF, error code 0"},

@@ -40,6 +40,10 @@ const FaultCase kCases[] = {
     {"Mispick", Fault::Mispick, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_ADF_PICK_FAILED},
     {"PanelCancel", Fault::PanelCancel, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
     {"PanelCancelJpeg", Fault::PanelCancel, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
+    // The device never stops sending. The page's lines all come, and the job that is stopped behind them has been
+    // cancelled by then.
+    {"Babble", Fault::Babble, Platen, Raw, FixedLength, 1, "StopScan", TERR_CANCEL_PRESSED},
+    {"BabbleChunks", Fault::Babble, Feeder, Jpeg, Chunked, 1, "StopScan", TERR_CANCEL_PRESSED},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -71,6 +75,9 @@ std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
     return all;
 }
 
+// Far beyond any time-out of the driver's.
+constexpr auto kLongestFailure = 90s;
+
 class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
 protected:
     Faults()
@@ -97,6 +104,7 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
 
     CFrontEnd frontEnd = OpenFrontEnd();
     unsigned goodPages = 0;
+    const auto started = std::chrono::steady_clock::now();
     try {
         frontEnd.Scan(RequestFor(page, expected.source), {nullptr, [&](const Page&) { ++goodPages; }});
         ADD_FAILURE() << "the scan was reported as good";
@@ -104,6 +112,7 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
         EXPECT_EQ(failure.call, expected.call);
         EXPECT_EQ(failure.error, expected.error);
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongestFailure);
     EXPECT_EQ(goodPages, expected.page - 1);
     // The driver may learn only from its next request that the connection has broken, and then forgets the job.
     if (expected.fault != Fault::Cut) {

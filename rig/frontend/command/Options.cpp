@@ -62,7 +62,8 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
             {{"platen", ScanSource::Platen}, {"feeder", ScanSource::Feeder}, {"duplex", ScanSource::Duplex}});
     } else if (option == "--fault") {
         options.fault = Choose<Fault>(option, text,
-                                      {{"cut", Fault::Cut},
+                                      {{"babble", Fault::Babble},
+                                       {"cut", Fault::Cut},
                                        {"error-status", Fault::ErrorStatus},
                                        {"garbled", Fault::Garbled},
                                        {"jam", Fault::Jam},
