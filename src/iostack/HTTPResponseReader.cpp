@@ -142,7 +142,10 @@ HRESULT CHTTPResponseReader::ReadHeader(IProgress& progress)
     const auto hold = HoldProgress(steps);
 
     while (!IsHeaderComplete()) {
-        XV_FAIL_IF(Room() == 0, Error_IO_Read_Fail, L"CHTTPClient::ReadHeader zero bytes read (Error_IO_Read_Fail)");
+        if (Room() == 0) {
+            XV_LOG_ERROR(L"CHTTPClient::ReadHeader zero bytes read (Error_IO_Read_Fail)");
+            return GiveUpTheChannel(L"header bytes");
+        }
         XV_RETURN_IF_FAILED(ReadIntoBuffer(Room(), steps));
         XV_RETURN_IF(!steps.Refresh(), Error_Cancelled);
     }
@@ -225,8 +228,12 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
 {
     // Byte by byte, so that the chunk's data can go straight to its destination.
     while (FindNextHeaderLen(Unread()) == 0) {
-        XV_FAIL_IF(Room() == 0, Error_Fail, L"%s Error_Fail no more space in buffer used=%d len=%d",
-                   kReadContentChunked, m_used, kBufferSize);
+        if (Room() == 0) {
+            XV_LOG_ERROR(L"%s Error_Fail no more space in buffer used=%d len=%d", kReadContentChunked, m_used,
+                         kBufferSize);
+            GiveUpTheChannel(L"bytes in a chunk's size line");
+            XV_RETURN(Error_Fail);
+        }
         XV_RETURN_IF_FAILED(ReadIntoBuffer(1, progress));
     }
 
@@ -279,9 +286,12 @@ HRESULT CHTTPResponseReader::ReadTrailers(IProgress& progress)
 HRESULT CHTTPResponseReader::ReadTrailerLine(IProgress& progress)
 {
     while (FindNextHeaderLen(Unread()) <= kCrLf.size()) {
-        XV_FAIL_IF(Room() == 0, Error_Fail,
-                   L"%s Error_Fail no more space in buffer while reading trailing headers, used=%d len=%d",
-                   kReadContentChunked, m_used, kBufferSize);
+        if (Room() == 0) {
+            XV_LOG_ERROR(L"%s Error_Fail no more space in buffer while reading trailing headers, used=%d len=%d",
+                         kReadContentChunked, m_used, kBufferSize);
+            GiveUpTheChannel(L"bytes in a trailer line");
+            XV_RETURN(Error_Fail);
+        }
         XV_RETURN_IF_FAILED(ReadIntoBuffer(1, progress));
     }
     m_header.AddTrailer(Take(FindNextHeaderLen(Unread())));
