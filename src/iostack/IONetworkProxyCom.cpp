@@ -391,7 +391,8 @@ HRESULT CIONetworkProxyCom::NavigateOrThrow(IHTTPNavigateParams* params, CHTTPCl
     const HRESULT hr = Forward(L"Navigate", [&](ICommunicator& communicator) {
         return communicator.Navigate(&request.Get(), &clientInfo.Get(), &wrapper);
     });
-    XV_FAIL_IF(request.DidContentOverflow(), IOError_Fail, L"IONetworkProxyCom - Navigate: the device sends without end");
+    XV_FAIL_IF(request.DidContentOverflow(), IOError_Fail,
+               L"IONetworkProxyCom - Navigate: the device sends without end");
     XV_RETURN_IF(hr != S_OK, IOError_Fail);
 
     if (params)

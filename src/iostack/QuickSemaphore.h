@@ -17,8 +17,8 @@ public:
     bool Release();
 
     bool TryTake();
-    // Answers as WaitForMultipleObjects would for the semaphore and `other`, in that order, and WAIT_FAILED while another
-    // taker waits.
+    // Answers as WaitForMultipleObjects would for the semaphore and `other`, in that order, and WAIT_FAILED while
+    // another taker waits.
     DWORD TakeOrWaitFor(HANDLE other, DWORD timeout = INFINITE);
 
 private:

@@ -139,9 +139,11 @@ TEST(Bounds, NoLineOfAResponseIsLongerThanItsBuffer)
     constexpr size_t kBuffer = 4096;
     const std::string trailer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: T\r\n\r\n1\r\n.\r\n0\r\n";
     const std::tuple<const char*, Pieces, Fetched> cases[] = {
-        {"a header at the bound", {{Line("HTTP/1.1 200 OK\r\nX: ", kBuffer - 21) + "Content-Length: 1\r\n\r\n."}},
+        {"a header at the bound",
+         {{Line("HTTP/1.1 200 OK\r\nX: ", kBuffer - 21) + "Content-Length: 1\r\n\r\n."}},
          {S_OK, 1, ".", 1, false}},
-        {"one more byte", {{Line("HTTP/1.1 200 OK\r\nX: ", kBuffer - 20) + "Content-Length: 1\r\n\r\n."}},
+        {"one more byte",
+         {{Line("HTTP/1.1 200 OK\r\nX: ", kBuffer - 20) + "Content-Length: 1\r\n\r\n."}},
          {Error_IO_Read_Fail, 0, "", 1, true}},
         {"a size line at the bound", {{kChunked}, {Line("1;", kBuffer) + ".\r\n0\r\n\r\n"}}, {S_OK, 1, ".", 1, false}},
         {"one more byte", {{kChunked}, {Line("1;", kBuffer + 1) + ".\r\n0\r\n\r\n"}}, {Error_Fail, 0, "", 1, true}},
@@ -161,7 +163,9 @@ TEST(Bounds, TheDeviceCanSendNoMoreThanAGoodResponseHolds)
     const std::tuple<const char*, std::deque<Pieces>, Fetched> cases[] = {
         {"interim responses at the bound", {Interim(10)}, {S_OK, 4, "done", 1, false}},
         {"one more", {Interim(11)}, {Error_IO_Read_Fail, 0, "", 1, true}},
-        {"a body without a length at the bound", {{{unframed}, {"", kMaxBody - 3}, {"end"}}}, {S_OK, kMaxBody, "end", 1, false}},
+        {"a body without a length at the bound",
+         {{{unframed}, {"", kMaxBody - 3}, {"end"}}},
+         {S_OK, kMaxBody, "end", 1, false}},
         {"one more byte", {{{unframed}, {"", kMaxBody - 3}, {"end!"}}}, {Error_IO_Read_Fail, kMaxBody, "end", 1, true}},
         {"chunks at the bound",
          {{{kChunked + "3FFFFFFF\r\n"}, {"", kMaxBody - 1}, {"\r\n1\r\n.\r\n0\r\n\r\n"}}},
