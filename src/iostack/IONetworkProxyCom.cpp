@@ -214,6 +214,9 @@ HRESULT CIONetworkProxyCom::CreateCommunicator()
         hr = ::OleRun(object.get());
     if (SUCCEEDED(hr))
         hr = object->QueryInterface(__uuidof(ICommunicator), communicator.put_void());
+    // The caller reports it as the failed allocation that it is.
+    if (hr == E_OUTOFMEMORY)
+        throw std::bad_alloc();
     XV_FAIL_IF_FAILED(hr, L"IONetworkProxyCom - Failed to create the communicator, HR = 0x%08X", hr);
 
     XV_FAIL_IF_FAILED(m_communicator.Register(communicator.get()),

@@ -95,7 +95,12 @@ private:
 
         STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** object) override
         {
-            return XVWinApi::MakeComObject<CObject>(script)->QueryInterface(iid, object);
+            // No exception may leave a COM call, and at 32 bits none could pass the system's frames.
+            try {
+                return XVWinApi::MakeComObject<CObject>(script)->QueryInterface(iid, object);
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            }
         }
         STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
