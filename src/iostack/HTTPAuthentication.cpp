@@ -182,21 +182,23 @@ CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
     ReplaceAuthorization(params, std::nullopt);
 }
 
-// Short of memory, the rest stays withheld.
 CWithheldAuthentication::~CWithheldAuthentication()
-try {
-    m_params.SetUserName(m_userName.c_str());
-    m_params.SetPassword(m_password.c_str());
-    m_params.SetAuthScheme(m_scheme);
-    m_params.SetTriedAuthenticating(m_tried);
-    m_params.SetRealm(m_realm.c_str());
-    m_params.SetOpaque(m_opaque.c_str());
-    m_params.SetNonce(m_nonce.c_str());
-    m_params.SetCNonce(m_clientNonce.c_str());
-    m_params.SetNonceCount(m_nonceCount);
-    m_params.SetNonceCountText(m_nonceCountText.c_str());
-    ReplaceAuthorization(m_params, m_authorization);
-} catch (const std::bad_alloc&) {
+{
+    // Short of memory, the rest stays withheld.
+    try {
+        m_params.SetUserName(m_userName.c_str());
+        m_params.SetPassword(m_password.c_str());
+        m_params.SetAuthScheme(m_scheme);
+        m_params.SetTriedAuthenticating(m_tried);
+        m_params.SetRealm(m_realm.c_str());
+        m_params.SetOpaque(m_opaque.c_str());
+        m_params.SetNonce(m_nonce.c_str());
+        m_params.SetCNonce(m_clientNonce.c_str());
+        m_params.SetNonceCount(m_nonceCount);
+        m_params.SetNonceCountText(m_nonceCountText.c_str());
+        ReplaceAuthorization(m_params, m_authorization);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace XVIOStack

@@ -28,6 +28,8 @@ HRESULT MapOpenFailure(HRESULT connectionResult)
         return Error_DeviceNotInstalled;
     case IOError_ChannelBusy:
         return Error_ChannelBusy;
+    case Error_OutOfMemory:
+        return Error_OutOfMemory;
     default:
         return Error_Open_Fail;
     }

@@ -70,6 +70,9 @@ std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
         back.name = simplex.name + "OnBack";
         back.page = 2 * simplex.page;
         back.call = "StartScan";
+        // A back side without end fails while it is read whole, before any job is stopped behind it.
+        if (simplex.fault == Fault::Babble)
+            back.error = TERR_UNKNOWN;
         all.push_back(back);
     }
     return all;
