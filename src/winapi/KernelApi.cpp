@@ -8,14 +8,6 @@
 
 namespace XVWinApi {
 
-namespace {
-
-std::atomic<decltype(&::GetProcessId)> g_getProcessId;
-std::atomic<decltype(&::GetProductInfo)> g_getProductInfo;
-std::atomic<decltype(&::GetUserGeoID)> g_getUserGeoID;
-
-} // namespace
-
 CKernelApi::CKernelApi() : m_kernel32(::LoadLibraryW(L"Kernel32.dll")) {}
 
 CKernelApi::~CKernelApi()

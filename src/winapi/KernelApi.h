@@ -37,6 +37,10 @@ private:
     Result CallLateBound(std::atomic<Result(WINAPI*)(Arguments...)>& known, const char* name, Arguments... arguments);
 
     HMODULE m_kernel32;
+    // Bound on first use, by this object's own GetProcAddress.
+    std::atomic<decltype(&::GetProcessId)> m_getProcessId{};
+    std::atomic<decltype(&::GetProductInfo)> m_getProductInfo{};
+    std::atomic<decltype(&::GetUserGeoID)> m_getUserGeoID{};
 };
 
 extern IKernelApi* g_pKernelApi;

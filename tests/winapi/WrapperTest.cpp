@@ -23,6 +23,8 @@ TEST(KernelApi, LateBindsAFunctionOrSaysThatItIsMissing)
         FARPROC GetProcAddress(HMODULE, LPCSTR) override { return nullptr; }
     } oldSystem;
 
+    // Whichever binds first, each object asks its own system.
+    EXPECT_EQ(::GetCurrentProcessId(), g_pKernelApi->GetProcessId(::GetCurrentProcess()));
     EXPECT_EQ(0u, oldSystem.GetProcessId(::GetCurrentProcess()));
     EXPECT_EQ(DWORD{ERROR_CALL_NOT_IMPLEMENTED}, ::GetLastError());
     EXPECT_EQ(::GetCurrentProcessId(), g_pKernelApi->GetProcessId(::GetCurrentProcess()));
