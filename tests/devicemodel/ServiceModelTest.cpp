@@ -161,5 +161,9 @@ TEST(ServiceModelFactory, ClosesTheDevicesThatItLeftOpen)
     const CLogCapture log;
     bench.factory.reset();
     const std::wstring text = log.Text();
-    EXPECT_LT(text.find(L"CDeviceManager::CloseDevice"), text.find(L"CloseDeviceManager"));
+    const size_t closed = text.find(L"CDeviceManager::CloseDevice");
+    const size_t ended = text.find(L"CloseDeviceManager");
+    ASSERT_NE(closed, std::wstring::npos);
+    ASSERT_NE(ended, std::wstring::npos);
+    EXPECT_LT(closed, ended);
 }
