@@ -9,6 +9,34 @@ namespace {
 using namespace TestSupport;
 using namespace XVDeviceModel;
 
+// Every type's path as it stands, and again at the end of the scope: a discovery tree moves them for the whole process.
+class CKeptResourcePaths {
+public:
+    CKeptResourcePaths()
+    {
+        struct Row {
+            const wchar_t* typeName;
+            DWORD kind;
+            const wchar_t* defaultUri = L"";
+        };
+        constexpr Row kRows[] = {
+#include "devicemodel/common/ResourceTypeTable.inc"
+        };
+        for (const Row& row : kRows)
+            m_paths.emplace_back(row.typeName, GetResourceTypeUri(row.typeName));
+    }
+    CKeptResourcePaths(const CKeptResourcePaths&) = delete;
+    CKeptResourcePaths& operator=(const CKeptResourcePaths&) = delete;
+    ~CKeptResourcePaths()
+    {
+        for (const auto& [type, path] : m_paths)
+            SetResourceTypeUri(type, path);
+    }
+
+private:
+    std::vector<std::pair<const wchar_t*, std::wstring>> m_paths;
+};
+
 class DocumentCache : public CDocumentStack {
 protected:
     HRESULT Get(const std::wstring& resourceType) { return cache->GetDocument(resourceType, document.put(), nullptr); }
@@ -29,6 +57,7 @@ protected:
         return XVUtils::MakeDisposable<CDataAdaptorImpl>(cache.get(), client.get())->Initialize(nullptr);
     }
 
+    const CKeptResourcePaths paths;
     DocumentPtr document;
 };
 
@@ -101,6 +130,9 @@ TEST_F(DocumentCache, TheDiscoveryTreeRegistersItsCompleteEntries)
         tree(type("wus:WalkupScanToCompCaps") + uri("/New/Caps") + revision) +
         tree(type("new:Thing") + uri("/New/Thing") + revision) +
         Element("kosm:SupportedIfc", type("scan:ScanSettings") + Element("kosm:ManifestURI", "/New/Ifc") + revision);
+    // From the paths that the driver starts with, or the test would prove nothing.
+    ASSERT_EQ(GetResourceTypeUri(L"scan:BufferInfo"), L"/Scan/BufferInfo");
+    ASSERT_EQ(GetResourceTypeUri(L"wus:WalkupScanToCompCaps"), L"/WalkupScanToComp/WalkupScanToCompCaps");
     ASSERT_EQ(Discover({200, DeviceXml("kosm:DiscoveryTree", entries)}), S_OK);
     EXPECT_EQ(client->requests.at(0).uri, L"/DevMgmt/DiscoveryTree.xml");
 
@@ -115,8 +147,6 @@ TEST_F(DocumentCache, TheDiscoveryTreeRegistersItsCompleteEntries)
     EXPECT_EQ(GetResourceTypeUri(L"wus:WalkupScanToCompEvent"), L"/WalkupScanToComp/WalkupScanToCompEvent");
     EXPECT_EQ(FindResourceType(L"new:Thing"), nullptr);
     EXPECT_EQ(FindResourceType(L"scan:bufferinfo"), nullptr);
-
-    SetResourceTypeUri(L"wus:WalkupScanToCompCaps", L"/WalkupScanToComp/WalkupScanToCompCaps");
 }
 
 TEST_F(DocumentCache, AnUnreadableDiscoveryTreeFailsTheAdaptor)
@@ -131,6 +161,7 @@ TEST_F(DocumentCache, AnUnreadableDiscoveryTreeFailsTheAdaptor)
 TEST(ResourceTypes, APathIsReadWholeWhileAnotherThreadReplacesIt)
 {
     constexpr wchar_t kType[] = L"kosm:qzKosmMediaDyn";
+    const CKeptResourcePaths kept;
     const std::wstring paths[] = {std::wstring(4000, L'a'), std::wstring(9000, L'b')};
     SetResourceTypeUri(kType, paths[0]);
 
