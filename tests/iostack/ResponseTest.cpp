@@ -14,6 +14,13 @@ struct GoodResponse {
     int status;
     std::string body;
     HTTPMethod method = HTTP_METHOD_GET;
+    // The raw header, where it is not all of `needed` up to its first blank line.
+    std::string header;
+
+    std::string Header() const
+    {
+        return header.empty() ? needed.substr(0, needed.find("\r\n\r\n") + 4) : header;
+    }
 };
 
 const GoodResponse kGoodResponses[] = {
@@ -22,14 +29,16 @@ const GoodResponse kGoodResponses[] = {
     {Ok("hello"), "HTTP/1.1 and more", 200, "hello"},
     {"\r\n" + Ok("behind chunks"), "", 200, "behind chunks"},
     {"HTTP/1.1 200\r\ncontent-length:  2x\r\n\r\nhi", "", 200, "hi"},
-    {"HTTP/1.1 100 Continue\r\n\r\n" + Ok("hello"), "", 200, "hello"},
+    {"HTTP/1.1 100 Continue\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET,
+     "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"},
     {kChunked + "5\r\nhello\r\n 1A;a=b\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n", "\r\n", 200,
      "helloabcdefghijklmnopqrstuvwxyz"},
     {kChunked + "0\r\n", "\r\n", 200, ""},
     {"HTTP/1.1 200 OK\r\nContent-Length: 999\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200, "hi"},
     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A, Content-Length\r\n\r\n2\r\nhi\r\n0\r\n"
      "A: 1\r\nContent-Length: 999\r\n",
-     "\r\n", 200, "hi"},
+     "\r\n", 200, "hi", HTTP_METHOD_GET,
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A, Content-Length\r\nA: 1\r\nContent-Length: 999\r\n\r\n"},
     {"HTTP/1.1 200 OK\r\n\r\n", "until silence", 200, "until silence"},
     {"HTTP/1.1 200 OK\r\n\r\n", "unread", 200, "", HTTP_METHOD_PUT},
     {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "", 200, "", HTTP_METHOD_HEAD},
@@ -71,7 +80,7 @@ TEST(Response, IsTheSameWholeAndByteByByte)
     for (const GoodResponse& good : kGoodResponses) {
         SCOPED_TRACE(good.needed);
         const Answer whole = Fetch(good.needed + good.optional, kWhole, good.method);
-        EXPECT_EQ(whole, (Answer{S_OK, good.status, good.body, whole.header}));
+        EXPECT_EQ(whole, (Answer{S_OK, good.status, good.body, good.Header()}));
         EXPECT_EQ(Fetch(good.needed + good.optional, 1, good.method), whole);
     }
 }
