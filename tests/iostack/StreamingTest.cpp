@@ -4,6 +4,7 @@
 #include "tests/support/ScopedApi.h"
 #include "winapi/KernelApi.h"
 
+#include <source_location>
 #include <thread>
 
 namespace TransportTests {
@@ -27,10 +28,17 @@ std::string_view PageBytes(size_t offset, size_t count)
     return std::string_view(pattern).substr(offset % kPeriod, count);
 }
 
-void WaitUntil(const std::function<bool()>& condition)
+// What the device or the worker must soon bring about; a wait that ends without it fails the test where it waited.
+bool WaitUntil(const std::function<bool()>& condition, std::source_location where = std::source_location::current())
 {
-    while (!condition())
-        Sleep(1);
+    constexpr DWORD kPatienceMs = 60000;
+    for (const DWORD start = ::GetTickCount(); !condition(); Sleep(1)) {
+        if (::GetTickCount() - start > kPatienceMs) {
+            ADD_FAILURE_AT(where.file_name(), where.line()) << "waited " << kPatienceMs << " ms in vain";
+            return false;
+        }
+    }
+    return true;
 }
 
 // A page on its way from a device behind a pipe into a transaction.
@@ -60,9 +68,9 @@ public:
         connection->Close();
     }
 
-    void WaitForFullRing() const
+    void WaitForFullRing(std::source_location where = std::source_location::current()) const
     {
-        WaitUntil([this] { return sent >= kRingSize; });
+        WaitUntil([this] { return sent >= kRingSize; }, where);
     }
 
     CPipeDevice pipe;
@@ -146,7 +154,8 @@ TEST(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
         // The read that hangs is one that starts after the first block. It outlasts the destructor's first wait.
         std::atomic<CIOUSB*> connection = nullptr;
         CPageTransfer page(kMegabyte, [&](size_t sent) {
-            WaitUntil([&] { return connection != nullptr; });
+            if (!WaitUntil([&] { return connection != nullptr; }))
+                return false;
             connection.load()->SetReadTimeout(5500);
             return sent == 0;
         });
@@ -178,15 +187,14 @@ TEST(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
     CPageTransfer page(120000, [&](size_t sent) {
         if (sent > 0)
             request = pipe.load()->Receive();
-        WaitUntil([&] { return pipe != nullptr; });
-        return true;
+        return WaitUntil([&] { return pipe != nullptr; });
     });
     pipe = &page.pipe;
     WaitUntil([&] { return page.sent > 0; });
 
     const std::jthread answer([&] {
-        WaitUntil([&] { return page.sent == 120000; });
-        page.pipe.Send(Ok("cancelled"));
+        if (WaitUntil([&] { return page.sent == 120000; }))
+            page.pipe.Send(Ok("cancelled"));
     });
     const auto client = MakeDisposable<CHTTPClient>(page.connection.get());
     CHTTPNavigateParams cancel = Request(L"/job", HTTP_METHOD_PUT);
