@@ -7,13 +7,37 @@ using namespace XVDeviceModel;
 
 namespace {
 
-// The still-image thread's pauses take a hundredth of their time.
+// The still-image thread's pauses take a hundredth of their time. It counts the threads that start, and the pauses
+// of a still-image thread that the device could not be asked.
 class CHastyClock : public CFakeClock {
 public:
+    static constexpr DWORD kQueryPauseMs = 500;
+
     DWORD WaitForSingleObject(HANDLE handle, DWORD timeout) override
     {
+        queryPauses += timeout == kQueryPauseMs;
         return ::WaitForSingleObject(handle, timeout / 100);
     }
+
+    uintptr_t BeginThreadEx(void* attributes, unsigned stackSize, XVWinApi::ThreadRoutine start, void* argument,
+                            unsigned flags, unsigned* threadId) override
+    {
+        ++threadsStarted;
+        return CFakeClock::BeginThreadEx(attributes, stackSize, start, argument, flags, threadId);
+    }
+
+    // False when none has come within 20 s.
+    bool WaitForQueryPause() const
+    {
+        for (const DWORD start = ::GetTickCount(); queryPauses == 0; ::Sleep(1)) {
+            if (::GetTickCount() - start > 20000)
+                return false;
+        }
+        return true;
+    }
+
+    std::atomic<unsigned> queryPauses = 0;
+    std::atomic<unsigned> threadsStarted = 0;
 };
 
 class FrontPanel : public CHastyClock, public CCoreTest {
@@ -121,8 +145,9 @@ TEST_F(FrontPanel, OnlyAUsbDeviceThatNotifiesAndHasEventsIsListenedTo)
 {
     const auto expectNoThread = [this](Outcome initialized, Outcome expected = kSuccess) {
         EXPECT_EQ(initialized, expected);
+        threadsStarted = 0;
         core->EnableStiEventMonitoring();
-        ::Sleep(50);
+        EXPECT_EQ(threadsStarted, 0u);
         EXPECT_EQ(device.TakeHistory(), "");
         core.emplace(device);
     };
@@ -206,8 +231,9 @@ TEST_F(FrontPanel, ListeningThatEndsOrBeginsInMidPageReachesTheDeviceAfterIt)
     core->DisableStiEventMonitoring(FALSE);
     core->EnableStiEventMonitoring();
     core->DisableStiEventMonitoring(FALSE);
+    queryPauses = 0;
     core->EnableStiEventMonitoring();
-    ::Sleep(50);
+    EXPECT_TRUE(WaitForQueryPause()) << "the thread that listens now must have asked for the device in vain";
     Call(&IScanner::StopScan);
     EXPECT_EQ(device.TakeHistory(" subscribe"), "stop unsubscribe subscribe");
 
