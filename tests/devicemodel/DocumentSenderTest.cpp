@@ -4,6 +4,7 @@
 #include "iostack/IOResults.h"
 #include "tests/devicemodel/DocumentStack.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Watchdog.h"
 
 #include <future>
 
@@ -97,6 +98,7 @@ TEST_F(DocumentSender, WaitsUntilAReaderOfTheSameClientHasCopiedItsAnswer)
 {
     client->Script({{200, "for the reader"}, {201, "for the sender"}});
     const auto otherClient = XVUtils::MakeDisposable<CScriptedClient>();
+    const CWatchdog watchdog("a post that waited for the reader of its client");
     std::future<HRESULT> post;
     client->beforeContent = [&, reader = std::this_thread::get_id()] {
         if (std::this_thread::get_id() != reader)

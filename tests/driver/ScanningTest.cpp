@@ -1,6 +1,7 @@
 #include "rig/frontend/Imaging.h"
 #include "tests/driver/CoreFixture.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Watchdog.h"
 
 #include <future>
 #include <numeric>
@@ -374,6 +375,7 @@ TEST_F(Scanning, ACloseWaitsForTheReadInProgressAndThenEndsTheJob)
 {
     Prepare(T_METHOD_FLATBED, 10);
     Start(Noise(10));
+    const CWatchdog watchdog("a close that waited for the read in progress");
     std::future<Outcome> closing;
     device.onRead = [&] {
         closing = std::async(std::launch::async, [this] { return Call(&IScanner::CloseScannerSession); });

@@ -1,5 +1,6 @@
 #include "driver/ScannerSession.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ protected:
 
 TEST_F(ScannerLock, NestedLocksFreeTheDeviceOnlyWithTheLastUnlock)
 {
+    const TestSupport::CWatchdog watchdog("a lock of the other type, which must be refused at once,");
     EXPECT_TRUE(XVWinApi::UniqueHandle(OpenSemaphoreW(SYNCHRONIZE, FALSE, (L"Global\\" + name).c_str())));
     for (const WORD type : {T_LOCK_PROCESS, T_LOCK_THREAD}) {
         EXPECT_EQ(lock.Unlock(), 0u);
@@ -57,6 +59,7 @@ TEST_F(ScannerLock, AThreadLockMakesOtherThreadsWait)
     EXPECT_FALSE(
         OnAnotherThread([&] { return lock.IsLockedByCaller() || lock.Unlock() || lock.Lock(T_LOCK_THREAD, 10); }));
 
+    const TestSupport::CWatchdog watchdog("the wait of another thread for the lock that was given up");
     auto waiter = std::async(std::launch::async, [&] { return lock.Lock(T_LOCK_THREAD, INFINITE); });
     EXPECT_EQ(lock.Unlock(), 1u);
     EXPECT_TRUE(waiter.get());

@@ -1,5 +1,6 @@
 #include "devicemodel/common/Results.h"
 #include "tests/driver/CoreFixture.h"
+#include "tests/support/Watchdog.h"
 #include "utils/CommonErrors.h"
 #include "winapi/Text.h"
 
@@ -81,6 +82,7 @@ TEST_F(Sessions, AFailedSetUpIsReportedAndLeavesNothing)
 
 TEST_F(Sessions, ASecondThreadWaitsForTheFirstOpenAndStartsAfreshWhenItFails)
 {
+    const CWatchdog watchdog("the second open, after the first failed,");
     std::future<Outcome> second;
     device.onConnect = [&, first = true]() mutable {
         if (!std::exchange(first, false))
@@ -155,6 +157,7 @@ TEST_F(Sessions, AThreadThatWaitsForTheLockLearnsOfTheClose)
 {
     ASSERT_EQ(Open(*core, printer.stiIndex), kSuccess);
     ASSERT_EQ(Call(&IScanner::LockScanner, T_LOCK_THREAD, 0), kSuccess);
+    const CWatchdog watchdog("the wait for the lock of a session that closed");
     auto waiter =
         std::async(std::launch::async, [this] { return Call(&IScanner::LockScanner, T_LOCK_THREAD, INFINITE); });
     EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);

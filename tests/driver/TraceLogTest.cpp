@@ -1,5 +1,6 @@
 #include "driver/LockableResource.h"
 #include "tests/driver/TraceFixture.h"
+#include "tests/support/Watchdog.h"
 #include "winapi/Module.h"
 #include "winapi/ScopeExit.h"
 
@@ -158,6 +159,7 @@ TEST_F(TraceLog, WaitsForWhoeverElseIsWritingTheFile)
     Written();
     CLockableResource other(file);
     ASSERT_TRUE(other.Lock(0));
+    const TestSupport::CWatchdog watchdog("a line that waited for the file to be given up");
     const auto writer = std::async(std::launch::async, [&] { log.LogString(L"waited"); });
     EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     EXPECT_TRUE(other.Unlock());
