@@ -39,6 +39,34 @@ TEST(DigestResponse, MatchesRfc2617WithAndWithoutQop)
     EXPECT_EQ("", CExample(L"auth", nullptr).HexDigest());
 }
 
+// A value of 1024 bytes or more is hashed as if it were empty. Not so the qop, whose presence changes the form.
+TEST(DigestResponse, AValueOfTheLimitOrMoreCountsAsEmpty)
+{
+    const auto digest = [](size_t field, const std::wstring& value) {
+        std::array<const wchar_t*, 9> values = {L"dcd98b7102dd2f0e8b11d0f600bfb0c093",
+                                                L"0a4f113b",
+                                                L"Mufasa",
+                                                L"testrealm@host.com",
+                                                L"Circle Of Life",
+                                                L"auth",
+                                                L"/dir/index.html",
+                                                L"GET",
+                                                L"00000001"};
+        values[field] = value.c_str();
+        return MD5(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], values[8])
+            .HexDigest();
+    };
+    for (const size_t field : {0, 1, 2, 3, 4, 6, 7, 8}) {
+        SCOPED_TRACE(field);
+        const std::string empty = digest(field, L"");
+        ASSERT_EQ(empty.size(), 32u);
+        EXPECT_NE(digest(field, std::wstring(1023, L'\xE9')), empty);
+        EXPECT_NE(digest(field, std::wstring(1023, L'\xE9')), digest(field, std::wstring(1022, L'\xE9')));
+        EXPECT_EQ(digest(field, std::wstring(1024, L'\xE9')), empty);
+        EXPECT_EQ(digest(field, std::wstring(5000, L'x')), empty);
+    }
+}
+
 TEST(DigestResponse, IsEmptyWhicheverHashFails)
 {
     struct CFailingCrypt : XVWinApi::CCryptApi {
