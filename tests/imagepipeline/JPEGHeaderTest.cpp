@@ -153,6 +153,45 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
     }
 }
 
+// A segment is passed over by its length when it leaves at most 15000 bytes to skip, and nothing in it is then taken for
+// a marker. A longer one is searched for the next marker, and the EOI in it ends the header. What is left to skip
+// depends on how much of the segment was read to know its kind.
+TEST(JPEGHeader, PassesOverASegmentOfTheLongestBelievedLengthOnly)
+{
+    const Bytes trap = kEoi + Bytes(20);
+    const std::tuple<BYTE, Bytes, std::size_t> kinds[] = {
+        {0xE2, {}, 15000},
+        {0xFE, {}, 15002},
+        {0xE0, {'J', 'F', 'I', 'F', 0}, 15003},
+        {0xE1, {'G', '3', 'F', 'A', 'X', 0}, 15002},
+    };
+    const Bytes pixels = Model::Pixels(Image());
+    for (const auto& [marker, identifier, longest] : kinds) {
+        for (const std::size_t length : {longest, longest + 1}) {
+            SCOPED_TRACE(testing::Message() << std::hex << int{marker} << std::dec << ' ' << length);
+            const Bytes body = identifier + trap + Bytes(length - 2 - identifier.size() - trap.size());
+            const PipeResult result = Decode(Image().Stream(Segment(marker, body)));
+            EXPECT_EQ(result.status, length == longest ? IP_DONE : IP_ERROR);
+            EXPECT_EQ(result.pixels, length == longest ? pixels : Bytes());
+        }
+    }
+}
+
+// The header, up to the end of the scan's, is read from the first 17000 bytes.
+TEST(JPEGHeader, MayTakeUpTo17000Bytes)
+{
+    const std::size_t bare = Image().Header(10).size();
+    const Bytes pixels = Model::Pixels(Image());
+    for (const std::size_t size : {17000, 17001}) {
+        SCOPED_TRACE(size);
+        const Bytes padding = Segment(0xE2, Bytes(10000)) + Segment(0xE3, Bytes(size - bare - 10004 - 4));
+        ASSERT_EQ(Image().Header(10, padding).size(), size);
+        const PipeResult result = Decode(Image().Stream(padding));
+        EXPECT_EQ(result.status, size <= 17000 ? IP_DONE : IP_ERROR);
+        EXPECT_EQ(result.pixels, size <= 17000 ? pixels : Bytes());
+    }
+}
+
 TEST(JPEGHeader, FailsWhereverItBreaksOff)
 {
     for (const Bytes& header : {Image().Header(10, Jfif("JFIF", 1)), kSoi + Compact(8, 1, 0x1000, 0x1000)}) {
