@@ -89,6 +89,8 @@ TEST(JPEGHeader, ReadsResolutionsAndPassesOverWhatItHasNoUseFor)
         {"a length too long to believe", Bytes{0xFF, 0xE5} + Word(20000) + Bytes(50, 1)},
         {"stray bytes and markers",
          Bytes{1, 2, 0xFF, 0, 0xFF, 0xFF, 0xD0, 0xFF, 0x01, 0xFF, 0xD8} + Segment(0xCC, {1, 1})},
+        {"a table of two codes of one bit, which fill the code",
+         Segment(0xC4, Bytes{0x13, 2} + Bytes(15) + Bytes{0, 1})},
         {"tables that are replaced",
          Segment(0xDB, Bytes{0} + Bytes(64, 99)) + Segment(0xC4, Bytes{0x10} + CTestCode(9).Definition())},
     };
@@ -153,8 +155,8 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
     }
 }
 
-// A segment is passed over by its length when it leaves at most 15000 bytes to skip, and nothing in it is then taken for
-// a marker. A longer one is searched for the next marker, and the EOI in it ends the header. What is left to skip
+// A segment is passed over by its length when it leaves at most 15000 bytes to skip, and nothing in it is then taken
+// for a marker. A longer one is searched for the next marker, and the EOI in it ends the header. What is left to skip
 // depends on how much of the segment was read to know its kind.
 TEST(JPEGHeader, PassesOverASegmentOfTheLongestBelievedLengthOnly)
 {
