@@ -73,3 +73,24 @@ TEST(ConvertColorSpace, RefusesImpossibleRows)
     EXPECT_EQ(ConvertRows(ColorConversion_YCbCrToRGB, 0x20000001, 24, twelve).status, IP_ERROR);
     EXPECT_EQ(ConvertRows(ColorConversion_YCbCrToRGB, 3, 24, twelve).status, IP_ERROR); // the second row is short
 }
+
+// A row's bits must be countable in a LONG at 24 bits a pixel, whatever the depth.
+TEST(ConvertColorSpace, TakesRowsUpToTheWidestWhoseBitsCanBeCounted)
+{
+    constexpr LONG kWidest = 0x7FFFFFFF / 24;
+    const std::tuple<LONG, LONG, Status> cases[] = {
+        {kWidest, 24, IP_DONE},
+        {kWidest + 1, 24, IP_ERROR},
+        {kWidest + 1, 8, IP_ERROR},
+        {1, 24, IP_DONE},
+        {0, 24, IP_ERROR},
+        {1, 25, IP_ERROR},
+        {1, 1, IP_DONE},
+        {1, 0, IP_ERROR},
+    };
+    for (const auto& [columns, bitsPerPixel, expected] : cases) {
+        CConvertColorSpaceTransform converter;
+        const ImageTraits traits{.lNumCols = columns, .lBitsPerPixel = bitsPerPixel};
+        EXPECT_EQ(converter.SetInputTraits(&traits), expected) << columns << ' ' << bitsPerPixel;
+    }
+}
