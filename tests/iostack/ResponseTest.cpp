@@ -17,10 +17,7 @@ struct GoodResponse {
     // The raw header, where it is not all of `needed` up to its first blank line.
     std::string header;
 
-    std::string Header() const
-    {
-        return header.empty() ? needed.substr(0, needed.find("\r\n\r\n") + 4) : header;
-    }
+    std::string Header() const { return header.empty() ? needed.substr(0, needed.find("\r\n\r\n") + 4) : header; }
 };
 
 const GoodResponse kGoodResponses[] = {
@@ -38,7 +35,8 @@ const GoodResponse kGoodResponses[] = {
     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A, Content-Length\r\n\r\n2\r\nhi\r\n0\r\n"
      "A: 1\r\nContent-Length: 999\r\n",
      "\r\n", 200, "hi", HTTP_METHOD_GET,
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A, Content-Length\r\nA: 1\r\nContent-Length: 999\r\n\r\n"},
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A, Content-Length\r\n"
+     "A: 1\r\nContent-Length: 999\r\n\r\n"},
     {"HTTP/1.1 200 OK\r\n\r\n", "until silence", 200, "until silence"},
     {"HTTP/1.1 200 OK\r\n\r\n", "unread", 200, "", HTTP_METHOD_PUT},
     {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "", 200, "", HTTP_METHOD_HEAD},
@@ -193,6 +191,21 @@ TEST(Response, KeepsNothingOfAChunkThatIsTooLargeToHold)
                                 kWhole, HTTP_METHOD_GET);
     EXPECT_EQ(answer.result, Error_OutOfMemory);
     EXPECT_EQ(answer.body, "hi");
+}
+
+TEST(Response, AHeaderMayFillTheReadersBufferButNoMore)
+{
+    for (const size_t size : {4096, 4097}) {
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: ";
+        const std::string header = start + std::string(size - start.size() - 4, 'x') + "\r\n\r\n";
+        for (const DWORD pieceSize : {kWhole, DWORD{1}}) {
+            SCOPED_TRACE(testing::Message() << size << ' ' << pieceSize);
+            const Answer answer = Fetch(header + "hi", pieceSize);
+            const Answer expected =
+                size <= 4096 ? Answer{S_OK, 200, "hi", header} : Answer{Error_IO_Read_Fail, 0, "", ""};
+            EXPECT_EQ(answer, expected);
+        }
+    }
 }
 
 TEST(Response, SurvivesRandomDamage)
