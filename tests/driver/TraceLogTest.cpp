@@ -81,6 +81,14 @@ TEST_F(TraceLog, ClampsWhatTheRegistrySaysAndIgnoresAValueThatIsTooLong)
     EXPECT_EQ(settings.LogRollCount, 5u);
     EXPECT_EQ(settings.LogLevel, 7u);
     EXPECT_EQ(settings.LogFile, L"kept");
+
+    for (const size_t length : {259, 260}) {
+        const std::wstring path = L"C:\\" + std::wstring(length - 3, L'x');
+        registry.Set(key, L"LogFile", path);
+        TraceSettings read{.LogFile = L"kept"};
+        read.Read(kName);
+        EXPECT_EQ(read.LogFile, length <= 259 ? path : L"kept") << length;
+    }
 }
 
 TEST_F(TraceLog, ReadsTheFileBesideTheHostOnlyWithoutARegistryKey)
