@@ -131,6 +131,16 @@ TEST(TraceConfiguration, KeepsTheLastBaseAndStopsAtWhatItCannotRead)
     }
 }
 
+TEST(TraceConfiguration, TakesAFilePathOfUpTo259Characters)
+{
+    for (const size_t length : {258, 259, 260}) {
+        TraceSettings settings;
+        settings.Parse("LogFile " + std::string(length, 'x') + "\r\nLogLevel 2");
+        EXPECT_EQ(settings.LogFile, std::wstring(std::min<size_t>(length, 259), L'x')) << length;
+        EXPECT_EQ(settings.LogLevel, 2u) << length;
+    }
+}
+
 TEST_F(TraceLog, RollsOnThe102ndLine)
 {
     Set(L"LogSizeKB", 1);
