@@ -54,10 +54,12 @@ TEST_F(Sessions, TheDevicesKeyNeedsANameAndWithDeviceDataAProductFolder)
 
 TEST_F(Sessions, ARegistryStringThatFillsItsBufferNeedsNoTerminator)
 {
-    const std::wstring link(MAX_PATH, L'x');
-    RegSetValueExW(printer.ScannerKey().Open().get(), L"CreateFileName", 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(link.data()), MAX_PATH * sizeof(wchar_t));
-    EXPECT_EQ(Open(*core, link), kSuccess);
+    for (const size_t length : {MAX_PATH + 1, MAX_PATH}) {
+        const std::wstring link(length, L'x');
+        RegSetValueExW(printer.ScannerKey().Open().get(), L"CreateFileName", 0, REG_BINARY,
+                       reinterpret_cast<const BYTE*>(link.data()), static_cast<DWORD>(length * sizeof(wchar_t)));
+        EXPECT_EQ(Open(*core, link), length <= MAX_PATH ? kSuccess : Failure(TERR_INVALID_PARAMETER)) << length;
+    }
 }
 
 TEST_F(Sessions, AFailedSetUpIsReportedAndLeavesNothing)
