@@ -63,6 +63,23 @@ TEST_F(NetworkInstall, GivesEachServiceItsNodeAndPort)
         EXPECT_EQ(queue.data[L"PnPData\\DeviceContainerID"], Rig::Value(REG_BINARY, &kContainer, sizeof(kContainer)));
 }
 
+TEST_F(NetworkInstall, CutsTheNetworkDeviceIdAfter260Characters)
+{
+    const std::wstring others = L"\\hostname:" + lan.ipAddress + L"\\ipaddr:" + lan.ipAddress + L"\\guid:" +
+                                L"\\macaddr:" + lan.mac + L"\\port:1";
+    for (const size_t length : {260, 261}) {
+        LanDevice device = lan;
+        device.guid = std::wstring(length - others.size(), L'9');
+        Device& installed = Install(device);
+        const std::wstring id =
+            computer.tree.Find(kScanNode)->DriverKey().SubKey(L"DeviceData").Text(L"NetworkDeviceID");
+        const std::wstring whole = L"\\hostname:" + lan.ipAddress + L"\\ipaddr:" + lan.ipAddress + L"\\guid:" +
+                                   device.guid + L"\\macaddr:" + lan.mac + L"\\port:1";
+        EXPECT_EQ(id, whole.substr(0, 260)) << length;
+        EXPECT_EQ(installed.Uninstall(nullptr, false), S_OK);
+    }
+}
+
 TEST_F(NetworkInstall, WritesTheSettingsFileThatOtherProgramsRead)
 {
     LanDevice withPort = lan;
