@@ -82,6 +82,7 @@ TEST_F(JobsHelper, CancelsByPuttingTheUrlAndTheState)
     EXPECT_EQ(content, L"JobUrl=/Jobs/JobList/1 JobState=Canceled ");
 
     EXPECT_EQ(Helper(false).CancelJob(L"/Jobs/JobList/1", true, nullptr), static_cast<HRESULT>(0x80190199));
+    EXPECT_EQ(client->requests.back().flags, 0u) << "a cancel that may drain asks for it";
 }
 
 TEST_F(JobsHelper, ReadingFirstLeavesAJobAloneThatHasEnded)
