@@ -208,6 +208,19 @@ TEST(Response, AHeaderMayFillTheReadersBufferButNoMore)
     }
 }
 
+// Both end in the same failure, as the device falls silent: only a length that is believed lets the bytes that came
+// through. They go to the caller's window, so that nothing of the stated size is allocated.
+TEST(Response, TheLargestContentLengthIsBelievedAndOneMoreIsNot)
+{
+    for (const auto& [length, passed] : {std::pair{"2147483647", "hi"}, {"2147483648", ""}}) {
+        CScriptedClient client({std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhi"});
+        CHTTPNavigateParams params = Request(L"/a");
+        CBodyCollector collector(params, 10);
+        EXPECT_EQ(client->Navigate(&params, nullptr), Error_IO_Read_Fail) << length;
+        EXPECT_EQ(collector.body, passed) << length;
+    }
+}
+
 TEST(Response, SurvivesRandomDamage)
 {
     TestSupport::FuzzRounds(1500, [](std::mt19937& random) {
