@@ -28,8 +28,14 @@ HRESULT OpenElsewhere(const std::wstring& path)
         return E_FAIL;
     const XVWinApi::UniqueHandle process(started.hProcess);
     const XVWinApi::UniqueHandle thread(started.hThread);
+    // An open that waited for good on a channel lock would otherwise hold up the whole run.
+    constexpr DWORD kPatienceMs = 60000;
+    if (WaitForSingleObject(process.get(), kPatienceMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the other process did not open within " << kPatienceMs << " ms";
+        TerminateProcess(process.get(), static_cast<UINT>(E_FAIL));
+        WaitForSingleObject(process.get(), INFINITE);
+    }
     DWORD result = 0;
-    WaitForSingleObject(process.get(), INFINITE);
     GetExitCodeProcess(process.get(), &result);
     return static_cast<HRESULT>(result);
 }
