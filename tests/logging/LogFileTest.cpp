@@ -101,7 +101,9 @@ TEST_F(LogFile, TakesWholeLinesFromSeveralModulesAtOnce)
     std::thread thread(write, &other);
     write(&m_module);
     thread.join();
-    EXPECT_TRUE(Matches(Text(), LR"((\(##\) line\r\n)+)"));
+    const std::wstring text = Text();
+    EXPECT_TRUE(Matches(text, LR"((\(##\) line\r\n)+)"));
+    EXPECT_EQ(text.size(), std::wstring(L"(##) line\r\n").size() * 2 * kLines) << "no line is lost";
 }
 
 } // namespace
