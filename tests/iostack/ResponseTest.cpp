@@ -99,6 +99,7 @@ TEST(Response, AMalformedOneIsRefused)
 {
     std::vector<std::pair<std::string, HRESULT>> cases = {
         {"HTTP/1.1 600 Odd\r\n\r\n", Error_IO_Read_Fail},
+        {"HTTP/1.1 506 Odd\r\n\r\n", Error_IO_Read_Fail},
         {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail},
         {"\r\n\r\n", Error_IO_Read_Fail},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail},
@@ -144,6 +145,25 @@ TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
     ASSERT_EQ(client.Get(), S_OK);
     EXPECT_EQ(client->GetHeaderEntry(L"ETag"), nullptr);
     EXPECT_EQ(client->GetContentLength(), -1);
+}
+
+TEST(Response, KeepsAHeaderWhoseNameAndValueHaveAtMost1023Characters)
+{
+    const std::string longest(1023, 'n');
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {longest, "v", true},
+        {longest + 'n', "v", false},
+        {"A", longest, true},
+        {"A", longest + 'n', false},
+    };
+    for (const auto& [name, value, kept] : cases) {
+        SCOPED_TRACE(testing::Message() << name.size() << ' ' << value.size());
+        CScriptedClient client({"HTTP/1.1 200 OK\r\n" + name + ": " + value + "\r\nContent-Length: 0\r\n\r\n"});
+        ASSERT_EQ(client.Get(), S_OK);
+        const std::wstring wideName(name.begin(), name.end());
+        const wchar_t* found = client->GetHeaderEntry(wideName.c_str());
+        EXPECT_EQ(found ? std::wstring(found) : L"-", kept ? std::wstring(value.begin(), value.end()) : L"-");
+    }
 }
 
 TEST(Response, AnUnframedBodyEndsInSilenceButNotWithALocalDeviceThatFails)
