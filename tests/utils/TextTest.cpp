@@ -87,11 +87,17 @@ TEST(Strings, GuidsGoBothWays)
 {
     GUID guid{};
     ASSERT_TRUE(CStringUtils::StringToGuid(L"{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", guid));
-    EXPECT_EQ((GUID{0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0, 0, 0xF8, 0x03, 0xA8, 0xC2}}), guid);
+    const GUID expected{0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0, 0, 0xF8, 0x03, 0xA8, 0xC2}};
+    EXPECT_EQ(expected, guid);
     std::wstring text;
     CStringUtils::GuidToString(guid, text);
     EXPECT_EQ(L"{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}", text);
-    EXPECT_FALSE(CStringUtils::StringToGuid(L"{28d78fad-5a12-11d1-ae5b-0000f803a8}", guid));
+    // A text that does not parse changes nothing.
+    for (const wchar_t* broken :
+         {L"{11111111-2222-3333-4444-5555555555}", L"", L"11111111-2222-3333-4444-555555555555"}) {
+        EXPECT_FALSE(CStringUtils::StringToGuid(broken, guid)) << broken;
+        EXPECT_EQ(expected, guid) << broken;
+    }
 }
 
 TEST(CiString, ComparesAndSearchesWithoutCase)
