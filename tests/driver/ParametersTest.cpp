@@ -32,8 +32,11 @@ TEST_F(ScanParameters, BufferInformationFollowsModeDepthAndUnits)
         {BW, 8, 0, 10, 10},
         {COLOR | BW, 8, 0, 10, 10},
         {ACD_COLOR, 8, 0, 10, 10},
+        {COLOR, 8, T_PIXELCOORDINATES, 0x0AAAAAAA, 10, {0x0AAAAAAA, 10, 0x1FFFFFFE}},
         {COLOR, 8, T_PIXELCOORDINATES, 0x0AAAAAAB, 10},
+        {BW, 1, 0, MAXDWORD / 600, 10, {14316556, 5, 1789570}},
         {BW, 1, 0, MAXDWORD / 600 + 1, 10},
+        {BW, 1, 0, 10, MAXDWORD / 150, {20, 14316557, 3}},
         {BW, 1, 0, 10, MAXDWORD / 150 + 1},
     };
     for (const auto& [mode, depth, options, width, length, shape] : cases) {
