@@ -136,7 +136,8 @@ Served<BOOL> CUsbBus::DeviceIoControl(HANDLE handle, DWORD code, LPVOID, DWORD, 
     if (code == static_cast<DWORD>(IOCTL_GET_PIPE_CONFIGURATION))
         return Answer(PipeConfiguration(hasInterruptPipe), output, outputSize, returned);
     if (code == static_cast<DWORD>(IOCTL_GET_CHANNEL_ALIGN_RQST)) {
-        const CHANNEL_INFO sizes = {hasInterruptPipe ? kInterruptPacketSize : 0, kBulkPacketSize, kBulkPacketSize};
+        const CHANNEL_INFO sizes = {hasInterruptPipe ? statedInterruptPacketSize.load() : 0, kBulkPacketSize,
+                                    kBulkPacketSize};
         return Answer(sizes, output, outputSize, returned);
     }
     if (code != static_cast<DWORD>(IOCTL_WAIT_ON_DEVICE_EVENT) || !hasInterruptPipe || !overlapped)

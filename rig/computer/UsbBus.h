@@ -3,6 +3,7 @@
 #include "rig/computer/DeviceTree.h"
 #include "winapi/Handles.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -30,6 +31,9 @@ public:
     void SetPlugged(CDeviceNode& node, bool plugged);
 
     size_t OpenHandles() const { return m_files.size(); }
+
+    // The interrupt packet size that scanners state, which a test may make any size at all.
+    std::atomic<DWORD> statedInterruptPacketSize = kInterruptPacketSize;
 
     Served<HANDLE> CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD flags, HANDLE);
     Served<BOOL> ReadFile(HANDLE handle, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);

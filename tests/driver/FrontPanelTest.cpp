@@ -161,6 +161,19 @@ TEST_F(FrontPanel, OnlyAUsbDeviceThatNotifiesAndHasEventsIsListenedTo)
     expectNoThread(Initialize(), Failure(TERR_INVALID_PARAMETER));
 }
 
+TEST_F(FrontPanel, ADeviceMayStateAnInterruptPacketOfUpTo32Kilobytes)
+{
+    for (const DWORD size : {0x8000, 0x8001}) {
+        computer.usb.statedInterruptPacketSize = size;
+        ASSERT_EQ(Initialize(), kSuccess);
+        threadsStarted = 0;
+        core->EnableStiEventMonitoring();
+        EXPECT_EQ(threadsStarted, size <= 0x8000 ? 1u : 0u) << size;
+        core.emplace(device);
+        device.TakeHistory();
+    }
+}
+
 TEST_F(FrontPanel, OnlyAScanRequestSignalsAndALaterInterruptDoesNotEraseIt)
 {
     Listen();
