@@ -47,7 +47,14 @@ protected:
                                    &started));
         const XVWinApi::UniqueHandle process(started.hProcess);
         const XVWinApi::UniqueHandle thread(started.hThread);
-        WaitForSingleObject(process.get(), INFINITE);
+        // A scan that waits for good would otherwise hold up the whole run, and say nothing.
+        constexpr DWORD kPatienceMs = 240000;
+        if (WaitForSingleObject(process.get(), kPatienceMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "scan " << testing::PrintToString(options) << " did not end within " << kPatienceMs
+                          << " ms";
+            TerminateProcess(process.get(), ERROR_TIMEOUT);
+            WaitForSingleObject(process.get(), INFINITE);
+        }
         output.reset();
         errors.reset();
 
