@@ -53,7 +53,8 @@ CBufferedHTTPTransaction::~CBufferedHTTPTransaction()
     SignalCancel();
     if (::WaitForSingleObject(m_worker.get(), kExpectedStopTime) != WAIT_OBJECT_0) {
         XV_LOG_ERROR(L"WaitForSingleObject failed!");
-        // The worker is inside a read, which will time out. Until then it needs the buffers and the caller's params.
+        // The worker is inside a call that does not ask its progress object. Until it returns it needs the buffers and
+        // the caller's params.
         ::WaitForSingleObject(m_worker.get(), INFINITE);
     }
 }
@@ -101,11 +102,12 @@ HRESULT CBufferedHTTPTransaction::CreateBuffers(DWORD bufferSize, DWORD bufferCo
     }
 }
 
-HRESULT CBufferedHTTPTransaction::StartTransaction(IHTTPNavigateParams* params)
+HRESULT CBufferedHTTPTransaction::StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress)
 {
     XV_LOG_FUNCTION();
     XV_RETURN_IF(!params || m_buffers.empty() || m_worker, E_FAIL);
     m_params = params;
+    m_progress.emplace(m_cancelled, progress);
     // What the consumer gets should an exception end the worker.
     m_httpClientError = E_FAIL;
     m_worker = XVWinApi::StartThread([this] { RunExchange(); });
@@ -212,9 +214,14 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
         m_params->SetReadContentCallback(nullptr);
     });
 
-    XV_RETURN_IF_FAILED(m_client->Navigate(m_params, nullptr));
+    XV_RETURN_IF_FAILED(m_client->Navigate(m_params, &*m_progress));
     const int status = m_client->GetStatusCode();
     return IsSuccessStatus(status) ? S_OK : ResultFromStatus(status);
+}
+
+bool CBufferedHTTPTransaction::CWorkerProgress::OnProgress(double, const wchar_t*, va_list)
+{
+    return !m_cancelled && (!m_caller || m_caller->Refresh());
 }
 
 bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction)
@@ -253,7 +260,7 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     m_fullSemaphore.Release();
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
 
-    if (!TakeEmptyBuffer() || m_cancelled)
+    if (!TakeEmptyBuffer() || m_cancelled || !m_progress->Refresh())
         return StopExchange();
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
     PointAtFillBuffer(window);

@@ -2,10 +2,12 @@
 
 #include "iostack/IHTTPClient.h"
 #include "iostack/QuickSemaphore.h"
+#include "utils/Progress.h"
 #include "winapi/Handles.h"
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace XVIOStack {
@@ -32,8 +34,10 @@ public:
 
     HRESULT Initialize(IDeviceConnection* connection, DWORD bufferSize, DWORD bufferCount);
 
-    // The params belong to the worker until it has ended, and must live that long.
-    HRESULT StartTransaction(IHTTPNavigateParams* params);
+    // The params belong to the worker until it has ended, and must live that long; so must the progress object, if
+    // any. The worker asks it between the waits of its exchange, and a false answer ends the exchange as a cancel does,
+    // also while the device sends nothing.
+    HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, or
     // a status outside 2xx, is reported after the buffers that were full, and on every later call.
@@ -44,10 +48,23 @@ public:
     // Takes a TransactionState.
     void SetTransactionState(int state);
 
-    // Waits for the worker, which stops at its next buffer change or when a read times out.
+    // Waits for the worker, which stops at its next buffer change or within a wait slice of its read.
     HRESULT CancelTransaction();
 
 private:
+    // What the worker's exchange asks between its waits. It answers on the worker's thread alone.
+    class CWorkerProgress final : public XVUtils::CProgress {
+    public:
+        CWorkerProgress(const std::atomic<bool>& cancelled, XVUtils::IProgress* caller)
+            : m_cancelled(cancelled), m_caller(caller)
+        {}
+        bool OnProgress(double percent, const wchar_t* format, va_list arguments) override;
+
+    private:
+        const std::atomic<bool>& m_cancelled;
+        XVUtils::IProgress* const m_caller;
+    };
+
     struct Buffer {
         explicit Buffer(DWORD size) : data(size) {}
         void Reset();
@@ -90,6 +107,7 @@ private:
     XVWinApi::UniqueHandle m_cancelEvent;
     std::atomic<bool> m_cancelled = false;
     std::atomic<int> m_state = TransactionState_Normal;
+    std::optional<CWorkerProgress> m_progress;
 };
 
 } // namespace XVIOStack

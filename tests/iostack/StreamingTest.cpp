@@ -4,6 +4,7 @@
 #include "tests/support/ScopedApi.h"
 #include "winapi/KernelApi.h"
 
+#include <chrono>
 #include <source_location>
 #include <thread>
 
@@ -45,7 +46,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::source_location wher
 class CPageTransfer {
 public:
     // The device calls `pace` before each block, with the bytes sent so far, and stops for good when it is false.
-    CPageTransfer(size_t size, std::function<bool(size_t)> pace)
+    CPageTransfer(size_t size, std::function<bool(size_t)> pace, XVUtils::IProgress* progress = nullptr)
     {
         m_device = std::jthread([this, size, pace] {
             pipe.Receive();
@@ -59,7 +60,7 @@ public:
         });
         EXPECT_EQ(transaction->Initialize(connection.get(), kBufferSize, 40), S_OK);
         EXPECT_FALSE(transaction->IsTransactionComplete());
-        EXPECT_EQ(transaction->StartTransaction(&m_params), S_OK);
+        EXPECT_EQ(transaction->StartTransaction(&m_params, progress), S_OK);
     }
 
     ~CPageTransfer()
@@ -146,12 +147,71 @@ TEST(Streaming, ACancelEndsItAtTheNextBufferChange)
     EXPECT_LE(rest.bytes.size(), kRingSize);
 }
 
+TEST(Streaming, ACancelWhileTheReaderKeepsUpEndsTheBodyEarly)
+{
+    std::atomic<bool> cancelled = false;
+    CStoppingProgress progress([&] { return cancelled.load(); });
+    // The device is slower than the reader, so that the ring never fills.
+    CPageTransfer page(
+        100 * kMegabyte,
+        [](size_t) {
+            Sleep(1);
+            return true;
+        },
+        &progress);
+
+    std::vector<BYTE> block(100000);
+    size_t received = 0;
+    size_t sentAtCancel = 0;
+    HRESULT result = S_OK;
+    while (result == S_OK) {
+        if (!cancelled && received >= 8 * kMegabyte) {
+            sentAtCancel = page.sent;
+            ASSERT_LT(sentAtCancel - received, kRingSize / 2) << "the reader did not keep up";
+            cancelled = true;
+        }
+        DWORD count = 0;
+        result = page.transaction->ReadData(block.data(), static_cast<DWORD>(block.size()), &count);
+        received += count;
+    }
+    EXPECT_EQ(result, Error_Cancelled);
+    EXPECT_LT(page.sent, sentAtCancel + 4 * kBufferSize) << "the body went on after the cancel";
+}
+
+TEST(Streaming, ACancelEndsAReadThatTheDeviceLeavesWaiting)
+{
+    constexpr auto kPatience = std::chrono::seconds(5);
+    for (const bool byTheCaller : {false, true}) {
+        SCOPED_TRACE(byTheCaller ? "the caller's progress object" : "CancelTransaction");
+        std::atomic<bool> cancelled = false;
+        CStoppingProgress progress([&] { return cancelled.load(); });
+        // Two buffers and a little, and then silence on a connection that stays.
+        CPageTransfer page(kMegabyte, [](size_t sent) { return sent <= 2 * kBufferSize; }, &progress);
+        page.connection->SetReadTimeout(30000);
+        // Once the second is in hand, no buffer change is left before the silence.
+        std::vector<BYTE> buffer(kBufferSize);
+        for (int full = 0; full < 2; ++full) {
+            DWORD count = 0;
+            ASSERT_EQ(page.transaction->ReadData(buffer.data(), kBufferSize, &count), S_OK);
+            ASSERT_EQ(count, kBufferSize);
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        if (byTheCaller)
+            cancelled = true;
+        else
+            EXPECT_EQ(page.transaction->CancelTransaction(), S_OK);
+        EXPECT_EQ(ReadToEnd(*page.transaction).result, Error_Cancelled);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience) << "the cancel waited for the read time-out";
+    }
+}
+
 TEST(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
 {
     const size_t threads = TestSupport::CountThreads();
     const size_t objects = XVUtils::CountLiveDisposables();
     {
-        // The read that hangs is one that starts after the first block. It outlasts the destructor's first wait.
+        // The read that hangs is one that starts after the first block.
         std::atomic<CIOUSB*> connection = nullptr;
         CPageTransfer page(kMegabyte, [&](size_t sent) {
             if (!WaitUntil([&] { return connection != nullptr; }))
