@@ -1,6 +1,7 @@
 #include "tests/devicemodel/ScannerBench.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <regex>
 #include <span>
@@ -181,14 +182,36 @@ TEST(ScanJob, HostCancelBeforeTheFirstReadAsksForNoImage)
     }
 }
 
-TEST(ScanJob, LeavesTheHostCancelOfAJpegPageToItsReader)
+// The reader waits for a page that has stopped coming, far less long than the read time-out.
+TEST(ScanJob, HostCancelFromAnotherThreadEndsAPageThatHasStoppedComing)
 {
-    CScannerBench bench;
-    bench.LoadPlaten(AsJpeg(SmallPage()));
-    ASSERT_EQ(bench.Job().StartScan(), S_OK);
-    ASSERT_EQ(ReadSome(bench.Job()), S_OK);
-    bench.Job().SetCancel(true);
-    EXPECT_EQ(bench.ReadPage().result, S_FALSE);
+    constexpr auto kPatience = std::chrono::seconds(5);
+    for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
+        for (const Rig::Page& page : {LargePage(), AsJpeg(LargePage())}) {
+            SCOPED_TRACE(testing::Message() << "framing " << static_cast<int>(framing) << ", format "
+                                            << static_cast<int>(page.format));
+            CScannerBench bench({.framing = framing});
+            bench.LoadPlaten(page);
+            bench.scanner.Inject(Rig::Fault::Stall);
+            IScanJob& job = bench.Job();
+            ASSERT_EQ(job.StartScan(), S_OK);
+
+            std::chrono::steady_clock::time_point cancelled;
+            std::jthread user([&] {
+                EXPECT_TRUE(bench.scanner.WaitForFault(std::chrono::minutes(1)));
+                cancelled = std::chrono::steady_clock::now();
+                job.SetCancel(true);
+            });
+            EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED_HOST);
+            user.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the read waited for its time-out";
+
+            EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED);
+            EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+            EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the stop waited for the transfer";
+            bench.ExpectRecovery();
+        }
+    }
 }
 
 TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)

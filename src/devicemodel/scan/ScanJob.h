@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace XVDeviceModel {
@@ -87,6 +88,19 @@ public:
 private:
     static constexpr DWORD kReadTimeoutMs = 60000;
 
+    // Tells the page's exchange to stop once the host has cancelled, however long the device keeps it waiting. It is
+    // asked on the transfer's worker thread, and remembers whether it has stopped the exchange.
+    class CHostCancelWatch final : public XVUtils::CProgress {
+    public:
+        explicit CHostCancelWatch(const std::atomic<bool>& cancel) : m_cancel(cancel) {}
+        bool OnProgress(double, const wchar_t*, va_list) override { return !m_cancel; }
+        // Only once the worker has ended.
+        bool HasStopped() const { return !m_continue; }
+
+    private:
+        const std::atomic<bool>& m_cancel;
+    };
+
     // Starting a page.
     HRESULT StartFirstPage();
     HRESULT CreateDeviceJob();
@@ -101,6 +115,7 @@ private:
     HRESULT ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead);
     HRESULT CheckEndOfPage(HRESULT transferResult);
     bool IsReadCancelled() const;
+    bool WasTransferStoppedByHost();
 
     // Ending it.
     HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
@@ -142,15 +157,17 @@ private:
     DWORD m_ulBytesPerLine = 0;
     bool m_bCooked = false;
 
-    // Its transfer. The transaction's worker uses the parameters, which are therefore destroyed after it.
+    // Set from another thread.
+    std::atomic<bool> m_bPCCancel = false;
+
+    // Its transfer. The transaction's worker uses the parameters and the watch, which are therefore destroyed after it.
     XVIOStack::CHTTPNavigateParams m_navigateParams;
+    std::optional<CHostCancelWatch> m_transferWatch;
     std::unique_ptr<XVIOStack::CBufferedHTTPTransaction> m_bufferedHttpTransaction;
     bool m_bufferedHttpTransactionStarted = false;
     std::uint64_t m_lTotalBytesRead = 0;
     HRESULT m_transferFailure = S_OK;
     const DWORD m_ulReadTimeout = kReadTimeoutMs;
-
-    std::atomic<bool> m_bPCCancel = false;
 };
 
 } // namespace XVDeviceModel

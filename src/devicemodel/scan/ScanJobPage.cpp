@@ -106,13 +106,14 @@ HRESULT CScanJob::BeginTransfer()
 {
     try {
         m_bufferedHttpTransaction = std::make_unique<XVIOStack::CBufferedHTTPTransaction>();
+        m_transferWatch.emplace(m_bPCCancel);
         XV_FAIL_IF_FAILED(
             m_bufferedHttpTransaction->Initialize(GetConnection(), kTransferBufferSize, kTransferBufferCount),
             L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.Initialize( failed, hr = %d", xvResult);
 
         SetReadTimeout(m_ulReadTimeout);
         m_navigateParams.SetURI(m_wstrBinaryUrl.c_str());
-        XV_FAIL_IF_FAILED(m_bufferedHttpTransaction->StartTransaction(&m_navigateParams),
+        XV_FAIL_IF_FAILED(m_bufferedHttpTransaction->StartTransaction(&m_navigateParams, &*m_transferWatch),
                           L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.StartTransaction( failed, hr = %d",
                           xvResult);
     }
@@ -140,9 +141,17 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
 
     if (hr == S_FALSE || IsHTTPStatusResult(hr))
         hr = CheckEndOfPage(hr);
+    else if (FAILED(hr) && WasTransferStoppedByHost())
+        hr = E_SCAN_CANCELLED_HOST;
     if (FAILED(hr))
         m_transferFailure = hr;
     return hr;
+}
+
+// Whether the host's cancel has cut the page's exchange short.
+bool CScanJob::WasTransferStoppedByHost()
+{
+    return m_bufferedHttpTransaction->IsTransactionComplete() && m_transferWatch->HasStopped();
 }
 
 // The reader of a JPEG page looks for the host's cancel itself, between its pieces.
@@ -223,6 +232,8 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
             PauseBetweenPolls();
         if (!keepDeviceJob || m_bPCCancel)
             CancelFWJob();
+    } else if (WasTransferStoppedByHost()) {
+        CancelFWJob();
     }
 
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
