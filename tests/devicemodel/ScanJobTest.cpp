@@ -268,6 +268,30 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsTheWaitForAKeptPage)
     EXPECT_EQ(bench.scanner.JobState(), "Canceled");
 }
 
+// The device never writes down how the page ended, so both waits would take their whole time.
+TEST(ScanJob, HostCancelFromAnotherThreadEndsTheWaitsForHowAPageEnded)
+{
+    CScannerBench bench;
+    bench.LoadFeeder({SmallPage(), SmallPage()});
+    bench.RewriteDocuments({{kJobPath, "PostScanPage", "Other"}});
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+
+    const unsigned before = bench.clock.Pauses();
+    const auto canceller = std::async(std::launch::async, [&] {
+        while (bench.clock.Pauses() < before + 3)
+            std::this_thread::yield();
+        job.SetCancel(true);
+    });
+    const PageRead page = bench.ReadPage();
+    EXPECT_EQ(page.result, S_FALSE);
+    EXPECT_TRUE(page.data == *SmallPage().data);
+    EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED_HOST);
+    EXPECT_LE(bench.clock.Pauses(), before + 4) << "a wait went on after the cancel";
+    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    EXPECT_FALSE(job.IsADFScanJobInProgress());
+}
+
 TEST(ScanJob, AbortBetweenPagesCancelsTheRestOfTheStack)
 {
     CScannerBench bench;

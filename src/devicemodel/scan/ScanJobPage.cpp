@@ -20,12 +20,12 @@ constexpr bool IsCancelled(EPageState state)
     return state == ePageState_CanceledByHost || state == ePageState_CanceledByDevice;
 }
 
-// The device takes a moment to write down how a page has ended.
+// The device takes a moment to write down how a page has ended. The host's cancel ends the wait.
 template <class Read>
-HRESULT ReadOnceWritten(Read read)
+HRESULT ReadOnceWritten(Read read, const std::atomic<bool>& cancel)
 {
     HRESULT hr = read();
-    const auto notWritten = [&] { return hr == E_SM_INFORMATIONNOTSUPPLIED; };
+    const auto notWritten = [&] { return hr == E_SM_INFORMATIONNOTSUPPLIED && !cancel; };
     PollWhile(kPostScanLimitMs, notWritten, [&] { hr = read(); });
     return hr;
 }
@@ -170,7 +170,8 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult)
 
     EPageState pageState = page.PageState;
     if (!IsCancelled(pageState))
-        ReadOnceWritten([&] { return m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState); });
+        ReadOnceWritten([&] { return m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState); },
+                        m_bPCCancel);
 
     XV_RETURN_IF(!IsCancelled(pageState), transferResult);
     XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
@@ -209,9 +210,11 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
     const HRESULT hr = ReadOutcome(jobState, bFPCancel);
 
     const bool processing = jobState == FJS_Processing;
-    if (bAbortScan && processing)
+    // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort.
+    const bool givenUp = bAbortScan || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
+    if (givenUp && processing)
         CancelFWJob();
-    if (bAbortScan || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
+    if (givenUp || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
         ResetJob();
     XV_RETURN(hr);
 }
@@ -245,8 +248,11 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
 HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
 {
     PostScanPageInfo page;
-    const HRESULT hr = ReadOnceWritten([&] { return m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page); });
-    XV_RETURN_IF(FAILED(hr), jobState == FJS_ProcessingError ? CheckScannerState() : E_FAIL);
+    const HRESULT hr =
+        ReadOnceWritten([&] { return m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page); }, m_bPCCancel);
+    XV_RETURN_IF(FAILED(hr), jobState == FJS_ProcessingError ? CheckScannerState()
+                             : m_bPCCancel                   ? E_SCAN_CANCELLED_HOST
+                                                             : E_FAIL);
 
     bFPCancel = jobState == FJS_Canceled;
     XV_RETURN_IF(bFPCancel, E_SCAN_CANCELLED);
