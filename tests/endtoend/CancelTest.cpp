@@ -1,5 +1,6 @@
 #include "tests/endtoend/EndToEnd.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -8,19 +9,23 @@ using namespace Rig;
 using namespace TestSupport;
 using namespace std::chrono_literals;
 
+// Far less than the read time-outs of either link, 60 and 30 seconds.
+constexpr auto kPatience = 5s;
+
 class Cancel : public CEachLinkTest {
 protected:
-    // The device pauses in the middle of one page, the user cancels, and the device goes on.
+    // The device stops sending in the middle of one page and stays silent, and the user cancels.
     void CancelInMidPage(ScanSource source, const Page& page, unsigned pageNumber)
     {
         Load(source, {page, page, page, page});
         scanner.Inject(Fault::Stall, {.page = pageNumber});
         CFrontEnd frontEnd = OpenFrontEnd();
+        std::chrono::steady_clock::time_point cancelled;
         std::jthread user([&] {
             const XVWinApi::CComApartment userApartment(COINIT_MULTITHREADED);
             EXPECT_TRUE(scanner.WaitForFault(120s));
+            cancelled = std::chrono::steady_clock::now();
             EXPECT_NO_THROW(frontEnd.Cancel());
-            scanner.LiftFault();
         });
 
         unsigned goodPages = 0;
@@ -31,8 +36,10 @@ protected:
             EXPECT_EQ(failure.error, TERR_CANCEL_PRESSED) << failure.what();
         }
         user.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the scan ended long after the cancel";
         EXPECT_EQ(goodPages, pageNumber - 1);
         EXPECT_NE(scanner.JobState(), "Processing");
+        scanner.LiftFault();
         ExpectAGoodScan(frontEnd, source);
     }
 };
@@ -43,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(, Cancel, EachLink(), testing::PrintToStringParamName()
 TEST_P(Cancel, StopsARawPageThatIsStillComing)
 {
     CancelInMidPage(ScanSource::Platen, NoisePage(ColorMode::Color, 1500, 2000), 1);
+}
+
+// The driver hands on whole buffers only, and the reader waits for the first.
+TEST_P(Cancel, StopsARawPageForWhichTheReaderWaits)
+{
+    CancelInMidPage(ScanSource::Platen, NoisePage(ColorMode::Gray, 200, 300), 1);
 }
 
 TEST_P(Cancel, StopsAJpegPageAndTheSheetsAfterIt)
