@@ -23,6 +23,8 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               garbled       the capabilities document is damaged
               jam           the paper jams in mid-page
               panel-cancel  someone presses Cancel on the device
+              stall         the page's body stops at half its length, the device stays silent, and the user
+                            cancels the scan
               unplug        the device is unplugged in mid-page
   --out     a .png or .pnm file (scan.png). From the feeder, out.png becomes out-1.png, out-2.png and so on.
 

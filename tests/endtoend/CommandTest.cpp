@@ -150,6 +150,7 @@ TEST_F(Command, NamesTheFailedCallAndLeavesNoFile)
         {L"garbled", "GetScannerCapabilities failed with HRESULT 0x83E8EEFF, error code 0"},
         {L"jam", "error code 100 (TERR_ADF_JAMMED)"},
         {L"panel-cancel", "error code 16 (TERR_CANCEL_PRESSED)"},
+        {L"stall", "error code 16 (TERR_CANCEL_PRESSED)"},
         {L"unplug", "ReadScanEx failed"},
     };
     for (const auto& [fault, message] : cases)

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <thread>
 
 namespace Rig {
 
@@ -65,10 +67,27 @@ void Scan(const Options& options)
     workstation.Load(options.source, options.pages);
     workstation.scanner.Inject(options.fault);
 
+    CFrontEnd frontEnd = workstation.OpenFrontEnd();
+    // A device that has stopped sending is left to the driver's time-out, unless the user cancels.
+    std::jthread user;
+    if (options.fault == Fault::Stall) {
+        user = std::jthread([&](const std::stop_token& done) {
+            const XVWinApi::CComApartment apartment(COINIT_MULTITHREADED);
+            while (!done.stop_requested() && !workstation.scanner.WaitForFault(std::chrono::milliseconds(100))) {
+            }
+            try {
+                if (!done.stop_requested())
+                    frontEnd.Cancel();
+            } catch (const CDriverFailure&) {
+                // The scan then reports how it ended.
+            }
+        });
+    }
+
     unsigned pages = 0;
-    workstation.OpenFrontEnd().Scan(RequestFor(options.pages.front(), options.source),
-                                    {[](const ScanProgress& progress) { Say(ProgressLine(progress)); },
-                                     [&](const Page& page) { Save(options, ++pages, page); }});
+    frontEnd.Scan(RequestFor(options.pages.front(), options.source),
+                  {[](const ScanProgress& progress) { Say(ProgressLine(progress)); },
+                   [&](const Page& page) { Save(options, ++pages, page); }});
 }
 
 int Report(const std::exception& problem, int exitCode)

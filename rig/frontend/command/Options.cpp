@@ -68,6 +68,7 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
                                        {"garbled", Fault::Garbled},
                                        {"jam", Fault::Jam},
                                        {"panel-cancel", Fault::PanelCancel},
+                                       {"stall", Fault::Stall},
                                        {"unplug", Fault::Unplug}});
     } else if (option == "--page") {
         AddPage(options.pages, value);
