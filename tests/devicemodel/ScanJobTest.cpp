@@ -188,8 +188,8 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsAPageThatHasStoppedComing)
     constexpr auto kPatience = std::chrono::seconds(5);
     for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
         for (const Rig::Page& page : {LargePage(), AsJpeg(LargePage())}) {
-            SCOPED_TRACE(testing::Message() << "framing " << static_cast<int>(framing) << ", format "
-                                            << static_cast<int>(page.format));
+            SCOPED_TRACE(testing::Message()
+                         << "framing " << static_cast<int>(framing) << ", format " << static_cast<int>(page.format));
             CScannerBench bench({.framing = framing});
             bench.LoadPlaten(page);
             bench.scanner.Inject(Rig::Fault::Stall);

@@ -186,7 +186,8 @@ TEST(Streaming, ACancelEndsAReadThatTheDeviceLeavesWaiting)
         std::atomic<bool> cancelled = false;
         CStoppingProgress progress([&] { return cancelled.load(); });
         // Two buffers and a little, and then silence on a connection that stays.
-        CPageTransfer page(kMegabyte, [](size_t sent) { return sent <= 2 * kBufferSize; }, &progress);
+        CPageTransfer page(
+            kMegabyte, [](size_t sent) { return sent <= 2 * kBufferSize; }, &progress);
         page.connection->SetReadTimeout(30000);
         // Once the second is in hand, no buffer change is left before the silence.
         std::vector<BYTE> buffer(kBufferSize);
