@@ -239,16 +239,16 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     XV_RETURN(hr);
 }
 
-void CScanJob::CancelFWJob()
+void CScanJob::CancelFWJob(bool drain)
 {
     XV_LOG_FUNCTION();
 
     if (m_wsJobUrl.empty())
         return;
 
-    // Neither a read nor a drain may come first: both would wait for the end of the page that is being cancelled.
+    // While a page is still coming, neither a read nor a drain may come first: both would wait for its end.
     const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
-    if (const HRESULT hr = jobs.CancelJob(m_wsJobUrl, /*drain=*/false, nullptr); FAILED(hr))
+    if (const HRESULT hr = jobs.CancelJob(m_wsJobUrl, drain, nullptr); FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
 }
 

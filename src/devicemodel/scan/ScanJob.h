@@ -120,6 +120,8 @@ private:
     // Ending it.
     HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
     void EndTransfer(bool keepDeviceJob);
+    void StopTransfer(XVIOStack::CBufferedHTTPTransaction& transaction);
+    void AbandonCutShortPage();
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel);
     bool HasFurtherPage();
 
@@ -131,7 +133,7 @@ private:
     HRESULT GetAdfState(EAdfState& state);
     static HRESULT GetErrorFromAdfState(EAdfState state);
 
-    void CancelFWJob();
+    void CancelFWJob(bool drain = false);
     void ResetJob();
     void CloseIOSession();
     XVIOStack::IDeviceConnection* GetConnection() const;

@@ -229,20 +229,36 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
         complete = transaction.IsTransactionComplete();
     }
 
-    if (!complete) {
+    // The host's cancel ends the page's exchange at its next wait slice, whatever the device does.
+    if (m_bPCCancel && (!complete || m_transferWatch->HasStopped())) {
+        StopTransfer(transaction);
+        AbandonCutShortPage();
+    } else if (!complete) {
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
         if (!keepDeviceJob || m_bPCCancel)
             CancelFWJob();
-    } else if (WasTransferStoppedByHost()) {
-        CancelFWJob();
     }
 
-    if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
-        XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
+    StopTransfer(transaction);
     m_bufferedHttpTransactionStarted = false;
     SetReadTimeout(m_ulReadTimeout);
+}
+
+void CScanJob::StopTransfer(XVIOStack::CBufferedHTTPTransaction& transaction)
+{
+    if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
+        XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
+}
+
+// Nobody reads the rest of a body that was cut short. Whatever of it the device still sends would come before the
+// answer to the next request, so the channel starts anew, and the job's cancel drains what comes first.
+void CScanJob::AbandonCutShortPage()
+{
+    if (XVIOStack::IDeviceConnection* connection = GetConnection())
+        connection->MarkBroken();
+    CancelFWJob(/*drain=*/true);
 }
 
 HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
