@@ -17,6 +17,8 @@ using XVUtils::IProgress;
 
 namespace {
 
+constexpr DWORD kLargestReservation = 1024 * 1024;
+
 // So much silence ends a body that has neither a length nor chunks.
 constexpr DWORD kEndOfBodySilenceMs = 500;
 // The most that one read of such a body asks for, for a long one may fill a ring of large buffers.
@@ -165,7 +167,7 @@ HRESULT CHTTPResponseReader::ReadContentKnownSize(IProgress& progress)
 {
     const auto hold = HoldProgress(progress);
     DWORD remaining = m_announcedLength;
-    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(remaining));
+    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(std::min(remaining, kLargestReservation)));
     XV_RETURN_IF_FAILED(StoreUnread(remaining));
     XV_RETURN_IF(remaining == 0, S_OK);
 
@@ -304,9 +306,10 @@ HRESULT CHTTPResponseReader::ReadContentNumBytes(DWORD count, IProgress& progres
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
     bytesRead = 0;
-    XV_RETURN_IF_FAILED(m_content.Reserve(count));
 
     while (bytesRead < count) {
+        // Room grows with what arrives: a device may state far more than it ever sends.
+        XV_RETURN_IF_FAILED(m_content.Reserve(std::min(count - bytesRead, kLargestReservation)));
         std::span<BYTE> room;
         XV_RETURN_IF_FAILED(m_content.GetRoom(room));
 

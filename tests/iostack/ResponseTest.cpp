@@ -241,6 +241,16 @@ TEST(Response, TheLargestContentLengthIsBelievedAndOneMoreIsNot)
     }
 }
 
+// Nor is the stated size allocated for the client's own buffer: only what arrives is held.
+TEST(Response, HoldsWhatArrivesOfTheLargestContentLength)
+{
+    for (const auto& [length, held] : {std::pair{"2147483647", "hi"}, {"2147483648", ""}}) {
+        CScriptedClient client({std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhi"});
+        EXPECT_EQ(client.Get(), Error_IO_Read_Fail) << length;
+        EXPECT_EQ(BodyOf(*client.client), held) << length;
+    }
+}
+
 TEST(Response, SurvivesRandomDamage)
 {
     TestSupport::FuzzRounds(1500, [](std::mt19937& random) {
