@@ -9,8 +9,9 @@ using namespace Rig;
 using namespace TestSupport;
 using namespace std::chrono_literals;
 
-// Far less than the read time-outs of either link, 60 and 30 seconds.
-constexpr auto kPatience = 5s;
+// Less than the read time-outs of either link, 60 and 30 seconds, with room for an emulated PC, where a cancel that
+// takes a second here takes several.
+constexpr auto kPatience = 20s;
 
 class Cancel : public CEachLinkTest {
 protected:

@@ -78,8 +78,9 @@ std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
     return all;
 }
 
-// Far beyond any time-out of the driver's.
-constexpr auto kLongestFailure = 90s;
+// Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
+// emulated PC, which is ten to thirty times slower.
+constexpr auto kLongestFailure = 600s;
 
 class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
 protected:
