@@ -98,11 +98,14 @@
     XV_FAIL_IF(const HRESULT xvResult = (call); FAILED(xvResult), xvResult, __VA_ARGS__)
 
 // Ends a try block at an interface: a failed allocation gives E_OUTOFMEMORY, any other exception the given result.
-#define XV_CATCH_RETURN(hr)                    \
+#define XV_CATCH_RETURN(hr) XV_CATCH_RETURN_AS(E_OUTOFMEMORY, hr)
+
+// The same for a library that has a code of its own for a failed allocation.
+#define XV_CATCH_RETURN_AS(outOfMemory, hr)    \
     catch (const std::bad_alloc&)              \
     {                                          \
         XV_LOG_EXCEPTION(L"Out of memory");    \
-        XV_RETURN(E_OUTOFMEMORY);              \
+        XV_RETURN(outOfMemory);                \
     }                                          \
     catch (...)                                \
     {                                          \
