@@ -16,6 +16,16 @@ using namespace XVDeviceModel;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
+// Wine cannot make a junction: under this, one path passes for one.
+struct CPlantedLink : XVWinApi::CKernelApi {
+    DWORD GetFileAttributes(LPCWSTR path) override
+    {
+        return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+    }
+    void Sleep(DWORD) override {}
+    std::wstring link;
+};
+
 class FileCache : public CDocumentStack {
 protected:
     FileCache() { client->Script({{200, "<a>\r\n</a>", {{L"ETag", L"\"7\""}}}}); }
@@ -167,14 +177,7 @@ TEST_F(FileCache, InitialisingEmptiesThisDevicesFolderOnly)
 TEST_F(FileCache, PurgingDoesNotFollowALinkInTheFoldersPlace)
 {
     // The folder passes for a junction, and since it is not empty, for one that cannot be removed.
-    struct CPlantedLink : XVWinApi::CKernelApi {
-        DWORD GetFileAttributes(LPCWSTR path) override
-        {
-            return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
-        }
-        void Sleep(DWORD) override {}
-        std::wstring link;
-    } disk;
+    CPlantedLink disk;
     disk.link = cacheFolder;
     WriteBytes(cacheFolder + L"\\Documents\\precious", "x");
 
@@ -185,14 +188,7 @@ TEST_F(FileCache, PurgingDoesNotFollowALinkInTheFoldersPlace)
 
 TEST_F(FileCache, NeverGoesThroughALinkBelowTheDataDirectory)
 {
-    struct CPlantedLink : XVWinApi::CKernelApi {
-        DWORD GetFileAttributes(LPCWSTR path) override
-        {
-            return ::GetFileAttributesW(path) | (path == link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
-        }
-        void Sleep(DWORD) override {}
-        std::wstring link;
-    } disk;
+    CPlantedLink disk;
     const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
 
     // What lies behind the link is another's, and the document is the device's.

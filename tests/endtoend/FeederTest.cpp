@@ -27,6 +27,9 @@ protected:
         EXPECT_EQ(scanner.JobState(), "Completed");
         return scanned;
     }
+
+    // Each sheet gives its own lines, up to those asked for, in simplex and in duplex.
+    void ExpectEachSheetFromBothFeeds(const std::vector<Page>& sheets, int tolerance = 0);
 };
 
 INSTANTIATE_TEST_SUITE_P(, Feeder, EachLink(), testing::PrintToStringParamName());
@@ -38,33 +41,34 @@ Page Delivered(const std::vector<Page>& sides, size_t index, ScanSource source)
     return LinesOf(source == ScanSource::Duplex && index % 2 == 1 ? Turned(lines) : lines, 0, kAskedFor);
 }
 
-// In duplex the short, the long and the exact side each come once as a front and once as a back.
-TEST_P(Feeder, GivesEachRawSheetItsOwnLinesUpToThoseAskedFor)
+// A short, a long and an exact sheet twice over, so that in duplex each length comes once as a front and once as a
+// back.
+std::vector<Page> SheetsOfEachLength(Page (*make)(ColorMode, unsigned, unsigned, unsigned))
 {
-    const std::vector<Page> sheets = {
-        NoisePage(ColorMode::Color, 70, kShort, 1),    NoisePage(ColorMode::Color, 70, kLong, 2),
-        NoisePage(ColorMode::Color, 70, kAskedFor, 3), NoisePage(ColorMode::Color, 70, kShort, 4),
-        NoisePage(ColorMode::Color, 70, kLong, 5),     NoisePage(ColorMode::Color, 70, kAskedFor, 6)};
+    std::vector<Page> sheets;
+    for (const unsigned height : {kShort, kLong, kAskedFor, kShort, kLong, kAskedFor})
+        sheets.push_back(make(ColorMode::Color, 70, height, static_cast<unsigned>(sheets.size() + 1)));
+    return sheets;
+}
+
+void Feeder::ExpectEachSheetFromBothFeeds(const std::vector<Page>& sheets, int tolerance)
+{
     for (const ScanSource source : {ScanSource::Feeder, ScanSource::Duplex}) {
         SCOPED_TRACE(source == ScanSource::Duplex ? "duplex" : "simplex");
         const std::vector<Page> scanned = ScanArea(source, sheets);
         for (size_t i = 0; i < sheets.size(); ++i)
-            EXPECT_TRUE(SamePicture(scanned.at(i), Delivered(sheets, i, source))) << i;
+            EXPECT_TRUE(SamePicture(scanned.at(i), Delivered(sheets, i, source), tolerance)) << i;
     }
+}
+
+TEST_P(Feeder, GivesEachRawSheetItsOwnLinesUpToThoseAskedFor)
+{
+    ExpectEachSheetFromBothFeeds(SheetsOfEachLength(NoisePage));
 }
 
 TEST_P(Feeder, GivesEachJpegSheetItsOwnLinesUpToThoseAskedFor)
 {
-    const std::vector<Page> sheets = {
-        PatternJpeg(ColorMode::Color, 70, kShort, 1),    PatternJpeg(ColorMode::Color, 70, kLong, 2),
-        PatternJpeg(ColorMode::Color, 70, kAskedFor, 3), PatternJpeg(ColorMode::Color, 70, kShort, 4),
-        PatternJpeg(ColorMode::Color, 70, kLong, 5),     PatternJpeg(ColorMode::Color, 70, kAskedFor, 6)};
-    for (const ScanSource source : {ScanSource::Feeder, ScanSource::Duplex}) {
-        SCOPED_TRACE(source == ScanSource::Duplex ? "duplex" : "simplex");
-        const std::vector<Page> scanned = ScanArea(source, sheets);
-        for (size_t i = 0; i < sheets.size(); ++i)
-            EXPECT_TRUE(SamePicture(scanned.at(i), Delivered(sheets, i, source), kJpegTolerance)) << i;
-    }
+    ExpectEachSheetFromBothFeeds(SheetsOfEachLength(PatternJpeg), kJpegTolerance);
 }
 
 // The longest front is more than the driver reads ahead, so the rest of it has to be drained before its back can come.
