@@ -260,7 +260,8 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     m_fullSemaphore.Release();
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
 
-    if (!TakeEmptyBuffer() || m_cancelled || !m_progress->Refresh())
+    // The worker's progress object answers false once the transaction is cancelled.
+    if (!TakeEmptyBuffer() || !m_progress->Refresh())
         return StopExchange();
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
     PointAtFillBuffer(window);

@@ -17,6 +17,7 @@ using XVUtils::IProgress;
 
 namespace {
 
+// The most room that a body is given ahead of its bytes.
 constexpr DWORD kLargestReservation = 1024 * 1024;
 
 // So much silence ends a body that has neither a length nor chunks.

@@ -120,7 +120,6 @@ private:
     // Ending it.
     HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
     void EndTransfer(bool keepDeviceJob);
-    void StopTransfer(XVIOStack::CBufferedHTTPTransaction& transaction);
     void AbandonCutShortPage();
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel);
     bool HasFurtherPage();

@@ -230,10 +230,8 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
     }
 
     // The host's cancel ends the page's exchange at its next wait slice, whatever the device does.
-    if (m_bPCCancel && (!complete || m_transferWatch->HasStopped())) {
-        StopTransfer(transaction);
-        AbandonCutShortPage();
-    } else if (!complete) {
+    const bool cutShort = m_bPCCancel && (!complete || m_transferWatch->HasStopped());
+    if (!complete && !cutShort) {
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
@@ -241,15 +239,12 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
             CancelFWJob();
     }
 
-    StopTransfer(transaction);
-    m_bufferedHttpTransactionStarted = false;
-    SetReadTimeout(m_ulReadTimeout);
-}
-
-void CScanJob::StopTransfer(XVIOStack::CBufferedHTTPTransaction& transaction)
-{
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
         XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
+    if (cutShort)
+        AbandonCutShortPage();
+    m_bufferedHttpTransactionStarted = false;
+    SetReadTimeout(m_ulReadTimeout);
 }
 
 // Nobody reads the rest of a body that was cut short. Whatever of it the device still sends would come before the
