@@ -521,6 +521,14 @@ TEST_F(JpegScanning, AnImageOfAnotherShapeThanTheJobFailsThePage)
     }
 }
 
+TEST_F(JpegScanning, ABackSideOfAnotherShapeFailsItsStart)
+{
+    PassAFrontSide(400);
+    EXPECT_EQ(Start(Jpeg(24, Rig::ColorMode::Gray, kWidth / 2)), Failure(TERR_UNKNOWN));
+    EXPECT_EQ(ReadToTheEnd(Failure(TERR_UNKNOWN)), Bytes());
+    EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+}
+
 // The feeder learns the height of a page only as it passes, and the platen's may be left to the end of the data.
 TEST_F(JpegScanning, APageOfUnknownHeightEndsWithItsData)
 {
