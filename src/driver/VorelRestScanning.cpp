@@ -238,10 +238,12 @@ HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::
         return call.Fail(TERR_INVALID_PARAMETER);
     }
 
-    // Whatever the device sends, a page has no more lines than GetBufferInfo has promised.
+    // Whatever the device sends, a page has no more lines than GetBufferInfo has promised. Outside a page, the read
+    // is the job's to answer.
     const auto wanted = static_cast<DWORD>(buffer.size() / stride);
     const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
-    DWORD lines = std::min(wanted, limit - std::min(state.dwLinesDelivered, limit));
+    DWORD lines =
+        m_bAdfScan || m_bPageOpen ? std::min(wanted, limit - std::min(state.dwLinesDelivered, limit)) : wanted;
     bool dataEnded = false;
     const HRESULT hr = m_bAdfScan && m_bBackSide ? CopyBackSideLines(call, state, lineBytes, buffer.data(), lines)
                                                  : ReadDeviceLines(call, lineBytes, buffer.data(), lines, dataEnded);
