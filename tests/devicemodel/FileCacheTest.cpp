@@ -249,6 +249,25 @@ TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
     EXPECT_TRUE(std::filesystem::is_directory(modelFolder + L"\\v1.0 series\\XmlFileCache\\SN..2"));
 }
 
+TEST_F(FileCache, OffTheDiskEveryTextComesFromTheDeviceAndAnySerialWillDo)
+{
+    const auto cache = XVUtils::MakeDisposable<CXmlFileCache>();
+    cache->KeepOffTheDisk();
+    ASSERT_EQ(cache->Initialize(model, L"CON", client->connection.get(), client.get()), S_OK);
+    const auto files = FilesOfTheModel();
+    for (int request = 1; request <= 2; ++request) {
+        client->Script({{200, "<a/>"}});
+        ASSERT_EQ(cache->GetStringForUri(L"/Scan/ScanCaps.xml", false, etag, text, times, nullptr), S_OK);
+        EXPECT_EQ(text, "<a/>");
+        EXPECT_EQ(client->requests.size(), static_cast<size_t>(request));
+    }
+    EXPECT_EQ(FilesOfTheModel(), files);
+    EXPECT_FALSE(std::filesystem::exists(L"\\Scan"));
+    EXPECT_EQ(cache->PurgeFile(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(cache->PurgeCache(), S_OK);
+    EXPECT_EQ(InitializeAnother(model, L"CON"), E_INVALIDARG);
+}
+
 TEST_F(FileCache, AUriWithoutAFileInTheFolderBypassesTheDisk)
 {
     const std::wstring precious = modelFolder + L"\\precious";
