@@ -161,13 +161,15 @@ XVWinApi::UniqueFile CFileUtils::OpenWithoutLinks(const std::wstring& path, DWOR
         return {};
     }
 
-    // A link put in the file's place meanwhile is opened as itself, and is then no ordinary file.
+    // A link put in the file's place meanwhile is opened as itself, and is then no ordinary file. A file with a second
+    // name may be another user's file under a name of ours.
     XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), access, sharing, attributes, disposition,
                                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (file && (!::GetFileInformationByHandle(file.get(), &information) ||
-                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))) {
-        XV_LOG_ERROR(L"%s is no ordinary file, and is not written", path);
+                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+                 information.nNumberOfLinks > 1)) {
+        XV_LOG_ERROR(L"%s is no ordinary file of one name, and is not written", path);
         file.reset();
         ::SetLastError(ERROR_ACCESS_DENIED);
     }
