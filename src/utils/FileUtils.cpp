@@ -139,6 +139,11 @@ bool CFileUtils::DeleteFileW(const std::wstring& path)
     const DWORD attributes = g_pKernelApi->GetFileAttributes(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
+    // A link put in its place since the check: clearing its read-only attribute would change the file behind it.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        XV_LOG_ERROR(L"%s has become a link, and is not deleted", path);
+        return false;
+    }
 
     const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
     if (writable != attributes && !g_pKernelApi->SetFileAttributes(path.c_str(), writable)) {
