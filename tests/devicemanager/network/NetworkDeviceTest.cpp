@@ -273,6 +273,34 @@ TEST_F(NetworkDevice, SavesNothingThroughALink)
     }
 }
 
+TEST_F(NetworkDevice, SavesNothingThroughALinkThatAppearsAfterTheFirstCheck)
+{
+    CSettingsFile file;
+    file.SetPath(printer.settingsFile);
+    const std::string saved = TestSupport::ReadBytes(printer.settingsFile);
+    struct CLinkAfterTheFirstCheck : TestSupport::CFakeWindows {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            const DWORD found = ::GetFileAttributesW(path);
+            if (!XVUtils::EqualsIgnoringCase(path, link) || ++checks < 2 || found == INVALID_FILE_ATTRIBUTES)
+                return found;
+            return found | FILE_ATTRIBUTE_REPARSE_POINT;
+        }
+        std::wstring link;
+        unsigned checks = 0;
+    };
+
+    for (const std::filesystem::path& link :
+         {product.DataFolder() / L"NetworkDevices", std::filesystem::path(printer.settingsFile)}) {
+        SCOPED_TRACE(link);
+        CLinkAfterTheFirstCheck disk;
+        disk.link = link;
+        EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", L"elsewhere.invalid"));
+        EXPECT_GE(disk.checks, 2u);
+        EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
+    }
+}
+
 // Another user may give a file of someone else's a second name in the folder: before the write, or between its check
 // and its operation, when the file is new.
 TEST_F(NetworkDevice, SavesNothingIntoAFileThatHasASecondName)
