@@ -2,8 +2,8 @@
 
 #include "devicemanager/DevNodeManager.h"
 #include "devicemanager/DeviceClasses.h"
-#include "tests/devicemanager/ComputerFixture.h"
 #include "logging/LogFlags.h"
+#include "tests/devicemanager/ComputerFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedApi.h"
 #include "winapi/RegistryApi.h"
@@ -267,9 +267,9 @@ TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
     EXPECT_NE(Capture().Text().find(L"The ParentIdPrefix of device node " + std::to_wstring(hub.Handle()) +
                                     L" cannot be read"),
               std::wstring::npos);
-    EXPECT_NE(Capture().Text().find(L"The instance id of device node " + std::to_wstring(hub.Handle()) +
-                                    L" cannot be read"),
-              std::wstring::npos);
+    EXPECT_NE(
+        Capture().Text().find(L"The instance id of device node " + std::to_wstring(hub.Handle()) + L" cannot be read"),
+        std::wstring::npos);
 }
 
 TEST_F(DevNode, SerialNumbersThatLookLikePrefixesMakeNoCircle)

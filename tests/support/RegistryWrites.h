@@ -4,6 +4,7 @@
 #include "winapi/RegistryApi.h"
 #include "winapi/SetupApi.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,14 @@ inline std::string TerminationFault(const WrittenValue& value)
         return "an odd number of bytes";
     std::wstring text(value.bytes.size() / sizeof(wchar_t), L'\0');
     std::copy(value.bytes.begin(), value.bytes.end(), reinterpret_cast<BYTE*>(text.data()));
-    const std::wstring_view end = value.type == REG_MULTI_SZ ? std::wstring_view(L"\0\0", 2) : std::wstring_view(L"\0", 1);
+    const std::wstring_view end =
+        value.type == REG_MULTI_SZ ? std::wstring_view(L"\0\0", 2) : std::wstring_view(L"\0", 1);
     if (!text.ends_with(end))
         return "no terminating null within its size";
     const std::wstring_view texts = std::wstring_view(text).substr(0, text.size() - end.size());
-    const bool innerNull = value.type == REG_MULTI_SZ ? texts.find(std::wstring_view(L"\0\0", 2)) != texts.npos ||
-                                                            texts.starts_with(L'\0')
-                                                      : texts.find(L'\0') != texts.npos;
+    const bool innerNull = value.type == REG_MULTI_SZ
+                               ? texts.find(std::wstring_view(L"\0\0", 2)) != texts.npos || texts.starts_with(L'\0')
+                               : texts.find(L'\0') != texts.npos;
     return innerNull ? "a null before its end" : "";
 }
 

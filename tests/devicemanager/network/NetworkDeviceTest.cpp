@@ -347,8 +347,8 @@ TEST_F(NetworkDevice, HoldsItsFileAgainstReplacementWhileItWrites)
     CSettingsFile file;
     file.SetPath(GetSettingsPath(L"Held"));
     struct CHolds : TestSupport::CFakeWindows {
-        HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES attributes, DWORD disposition,
-                          DWORD flags, HANDLE model) override
+        HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES attributes,
+                          DWORD disposition, DWORD flags, HANDLE model) override
         {
             if (path == settings)
                 holds.emplace_back(access, sharing);

@@ -130,9 +130,8 @@ TEST_F(NetworkInstall, GivesTheRegistryEachTextWithItsTerminatingNull)
     }
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::wstring>{std::to_wstring(CM_DRP_HARDWAREID), std::to_wstring(CM_DRP_HARDWAREID),
-                                                std::to_wstring(CM_DRP_HARDWAREID), L"GUID", L"MAC",
-                                                L"NetworkDeviceID", L"PortID", L"PortName", L"PortName",
-                                                L"PortNumber"}));
+                                                std::to_wstring(CM_DRP_HARDWAREID), L"GUID", L"MAC", L"NetworkDeviceID",
+                                                L"PortID", L"PortName", L"PortName", L"PortNumber"}));
 }
 
 TEST_F(NetworkInstall, AsksTheClassInstallerInOrder)
