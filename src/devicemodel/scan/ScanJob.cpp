@@ -231,6 +231,9 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
 
     m_ulPageNumber = page.PageNumber;
     m_ePageState = page.PageState;
+    m_pageAskedFor = false;
+    m_lTotalBytesRead = 0;
+    m_transferFailure = S_OK;
     m_wstrBinaryUrl = std::move(page.BinaryURL);
     m_ulImageWidth = page.BufferInfo.ImageWidth;
     m_ulImageHeight = page.BufferInfo.ImageHeight;
