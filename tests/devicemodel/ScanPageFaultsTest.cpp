@@ -195,7 +195,7 @@ TEST(ScanPage, AnsweredOutsideSuccessFailsWithoutAByteOfItsBody)
 
 TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesFails)
 {
-    constexpr size_t kLineBytes = 1200;
+    constexpr size_t kLineBytes = 400 * 3; // of SmallPage
     const Rewrite kSaysHalf{kJobPath, "<TotalLines>300<", "<TotalLines>150<"};
     const Rewrite kSaysNothing{kJobPath, "<TotalLines>300</TotalLines>", ""};
     const struct {
@@ -204,24 +204,29 @@ TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesFails)
         size_t bytes;
         std::vector<Rewrite> rewrites;
         HRESULT result;
+        bool jpeg = false;
     } cases[] = {
+        // The simulated device would fill an empty body of 200 with the page.
         {"empty", 204, 0, {}, E_FAIL},
         {"one byte", 200, 1, {}, E_FAIL},
         {"half", 200, 150 * kLineBytes, {}, E_FAIL},
         {"a byte short", 200, 300 * kLineBytes - 1, {}, E_FAIL},
         {"half that says so", 200, 150 * kLineBytes, {kSaysHalf}, S_FALSE},
         {"half that states no length", 200, 150 * kLineBytes, {kSaysNothing}, S_FALSE},
+        // Its size tells nothing about its lines; the decoder knows.
+        {"half of a JPEG", 200, 150 * kLineBytes, {}, S_FALSE, true},
     };
 
     for (const bool feeder : {false, true}) {
         for (const auto& test : cases) {
             SCOPED_TRACE(testing::Message() << test.name << (feeder ? " from the feeder" : " from the platen"));
             CScannerBench bench;
-            const Rig::Page page = SmallPage();
+            const Rig::Page page = test.jpeg ? AsJpeg(SmallPage()) : SmallPage();
             if (feeder) {
                 // The short page is the second, whose end must not pass for the end of the feeder.
-                bench.LoadFeeder({SmallPage(2), page});
-                bench.ExpectPage(SmallPage(2));
+                const Rig::Page first = test.jpeg ? AsJpeg(SmallPage(2)) : SmallPage(2);
+                bench.LoadFeeder({first, page});
+                bench.ExpectPage(first);
             } else {
                 bench.LoadPlaten(page);
             }
@@ -230,7 +235,9 @@ TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesFails)
 
             const PageRead read = bench.ReadPage();
             EXPECT_EQ(read.result, test.result);
-            EXPECT_EQ(read.data.size(), test.result == S_FALSE ? test.bytes : read.data.size());
+            if (test.result == S_FALSE) {
+                EXPECT_EQ(read.data.size(), test.bytes);
+            }
             EXPECT_EQ(bench.Stop(), SUCCEEDED(test.result) ? S_OK : E_FAIL);
             bench.ExpectRecovery();
         }
@@ -246,7 +253,7 @@ TEST(ScanPage, ThatFailedBeforeItsFirstByteStopsWithoutWaitingForItsOutcome)
         bool read;
     } cases[] = {
         {"at an unusable address", {{kJobPath, "<BinaryURL>[^<]*<", "<BinaryURL>/Nowhere<"}}, true},
-        {"never asked for", {}, false},
+        {"never asked for, as when the driver refuses its line length", {}, false},
     };
 
     for (const auto& test : cases) {
