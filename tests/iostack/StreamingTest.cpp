@@ -299,6 +299,8 @@ TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
         {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body, 0x801901F4, 0},
         {"HTTP/1.1 401 Who\r\nContent-Length: 25\r\n\r\n" + body, 0x80190191, 0},
         {"HTTP/1.1 199 Odd\r\nContent-Length: 5\r\n\r\nabcde", 0x801900C7, 0},
+        // Longer than a buffer, so that the worker would hand it over before the end.
+        {"HTTP/1.1 199 Odd\r\nContent-Length: 25\r\n\r\n" + body, 0x801900C7, 0},
     };
     for (const auto& [response, expected, delivered] : cases) {
         SCOPED_TRACE(response);
