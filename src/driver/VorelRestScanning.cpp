@@ -246,18 +246,42 @@ HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::
     const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
     DWORD lines =
         m_bAdfScan || m_bPageOpen ? std::min(wanted, limit - std::min(state.dwLinesDelivered, limit)) : wanted;
+    const bool platenPage = !m_bAdfScan && m_bPageOpen;
     bool dataEnded = false;
-    const HRESULT hr = m_bAdfScan && m_bBackSide ? CopyBackSideLines(call, state, lineBytes, buffer.data(), lines)
-                                                 : ReadDeviceLines(call, lineBytes, buffer.data(), lines, dataEnded);
+    HRESULT hr = S_OK;
+    if (m_bAdfScan && m_bBackSide)
+        hr = CopyBackSideLines(call, state, lineBytes, buffer.data(), lines);
+    else if (lines > 0 || !platenPage)
+        hr = ReadDeviceLines(call, lineBytes, buffer.data(), lines, dataEnded);
     if (FAILED(hr))
         return hr;
+    // The lines of this read are good; a failure behind them is told by the next read.
+    const bool atLimit = platenPage && state.dwLinesDelivered + lines >= limit;
+    bool failsBehind = false;
+    if (atLimit && !dataEnded && lines < wanted) {
+        const HRESULT end = LookForTheEndOfData(lineBytes, buffer.subspan(size_t{lines} * lineBytes, lineBytes));
+        if (FAILED(end) && lines == 0) {
+            MapHResultToScannerError(end, call.ErrorCode());
+            return E_FAIL;
+        }
+        failsBehind = FAILED(end);
+    }
 
     delivered = lines;
     state.dwLinesDelivered += lines;
     bytesRead = lines * stride;
     if (m_bAdfScan)
         return dataEnded || lines < wanted ? call.Fail(TERR_SCANNER_END_OF_PAGE) : hr;
-    return lines < wanted ? S_FALSE : hr;
+    return dataEnded || (atLimit && lines < wanted && !failsBehind) ? S_FALSE : hr;
+}
+
+// A platen page that has given its promised lines usually ends right behind them, and its end is read as the end of
+// any page is: the page may fail there. A line more than promised is dropped, and whatever else the device sends is
+// thrown away when the page is stopped. The scan remembers a failure for its next read.
+HRESULT CVorelRestScanner::LookForTheEndOfData(DWORD lineBytes, std::span<BYTE> scratch)
+{
+    DWORD bytesRead = 0;
+    return m_pRestScan->ReadScan(scratch.data(), lineBytes, &bytesRead);
 }
 
 HRESULT CVorelRestScanner::CopyBackSideLines(CHRESULT2& call, const SessionState& state, DWORD lineBytes, BYTE* buffer,

@@ -194,6 +194,18 @@ TEST_F(Scanning, NoPageGivesMoreLinesThanGetBufferInfoPromised)
     Call(&IScanner::StopScan);
 }
 
+// The end of a platen page is read, though it has given all its lines: the page may fail there.
+TEST_F(Scanning, APlatenPageThatFailsBehindItsLastLineFailsItsLastRead)
+{
+    for (const DWORD linesPerRead : {4ul, 5ul}) {
+        SCOPED_TRACE(linesPerRead);
+        Prepare(T_METHOD_FLATBED, 10);
+        ASSERT_EQ(Start(Noise(10), E_FAIL), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(Failure(TERR_UNKNOWN), linesPerRead), Lines(Noise(10), 0, 10));
+        Call(&IScanner::StopScan);
+    }
+}
+
 TEST_F(Scanning, ShortDeviceLinesArePaddedAndImpossibleOnesRefused)
 {
     BYTE buffer[2 * kWidth];
