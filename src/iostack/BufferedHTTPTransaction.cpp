@@ -4,6 +4,7 @@
 #include "iostack/HTTPStatus.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
+#include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/Thread.h"
 
@@ -219,9 +220,23 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
     return IsSuccessStatus(status) ? S_OK : ResultFromStatus(status);
 }
 
+CBufferedHTTPTransaction::CWorkerProgress::CWorkerProgress(const std::atomic<bool>& cancelled,
+                                                           XVUtils::IProgress* caller)
+    : m_cancelled(cancelled), m_caller(caller), m_lastArrival(XVWinApi::g_pKernelApi->GetTickCount())
+{}
+
 bool CBufferedHTTPTransaction::CWorkerProgress::OnProgress(double, const wchar_t*, va_list)
 {
-    return !m_cancelled && (!m_caller || m_caller->Refresh());
+    if (m_cancelled)
+        return false;
+    if (!m_caller)
+        return true;
+    const DWORD now = XVWinApi::g_pKernelApi->GetTickCount();
+    if (m_arrivals != m_arrivalsSeen) {
+        m_arrivalsSeen = m_arrivals;
+        m_lastArrival = now;
+    }
+    return now - m_lastArrival < kQuietTime || m_caller->Refresh();
 }
 
 bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction)
@@ -234,6 +249,8 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
 
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 {
+    if (window->ulUsed > 0)
+        m_progress->NoteArrival();
     if (m_state == TransactionState_Flush) {
         if (m_cancelled)
             return StopExchange();

@@ -25,6 +25,7 @@ enum TransactionState : int {
 class CBufferedHTTPTransaction {
 public:
     static constexpr DWORD kMaxBuffers = 25;
+    static constexpr DWORD kQuietTime = 500;
 
     CBufferedHTTPTransaction() = default;
     CBufferedHTTPTransaction(const CBufferedHTTPTransaction&) = delete;
@@ -35,8 +36,9 @@ public:
     HRESULT Initialize(IDeviceConnection* connection, DWORD bufferSize, DWORD bufferCount);
 
     // The params belong to the worker until it has ended, and must live that long; so must the progress object, if
-    // any. The worker asks it between the waits of its exchange, and a false answer ends the exchange as a cancel does,
-    // also while the device sends nothing.
+    // any. The worker asks it between the waits of its exchange, once the device has sent nothing for kQuietTime, and a
+    // false answer then ends the exchange as a cancel does. A body that is still coming is not cut short that way: the
+    // rest of it would come before the answer to the next request.
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, or
@@ -44,6 +46,10 @@ public:
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
+
+    // How the exchange ended, once the worker has: S_OK for a complete body, Error_Cancelled for one that a cancel or
+    // the progress object cut short.
+    HRESULT GetExchangeResult() const { return m_httpClientError; }
 
     // Takes a TransactionState.
     void SetTransactionState(int state);
@@ -55,14 +61,16 @@ private:
     // What the worker's exchange asks between its waits. It answers on the worker's thread alone.
     class CWorkerProgress final : public XVUtils::CProgress {
     public:
-        CWorkerProgress(const std::atomic<bool>& cancelled, XVUtils::IProgress* caller)
-            : m_cancelled(cancelled), m_caller(caller)
-        {}
+        CWorkerProgress(const std::atomic<bool>& cancelled, XVUtils::IProgress* caller);
         bool OnProgress(double percent, const wchar_t* format, va_list arguments) override;
+        void NoteArrival() { ++m_arrivals; }
 
     private:
         const std::atomic<bool>& m_cancelled;
         XVUtils::IProgress* const m_caller;
+        unsigned m_arrivals = 0;
+        unsigned m_arrivalsSeen = 0;
+        DWORD m_lastArrival;
     };
 
     struct Buffer {

@@ -148,6 +148,9 @@ private:
 
     // Empty while no device job is open. An open one implies the adaptor.
     std::wstring m_wsJobUrl;
+    // The device has taken our cancel of the open job: it is not sent twice, and a job that then reads Canceled was
+    // not cancelled at its front panel.
+    bool m_bFWJobCancelled = false;
 
     // The current page.
     DWORD m_ulPageNumber = 0;

@@ -210,12 +210,13 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
     const HRESULT hr = ReadOutcome(jobState, bFPCancel);
 
     const bool processing = jobState == FJS_Processing;
-    // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort.
+    // The host's cancel ended the page, and the job goes as in an abort. It is cancelled only once.
     const bool givenUp = bAbortScan || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
     if (givenUp && processing)
         CancelFWJob();
     if (givenUp || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
         ResetJob();
+    m_transferFailure = S_OK;
     XV_RETURN(hr);
 }
 
@@ -229,9 +230,9 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
         complete = transaction.IsTransactionComplete();
     }
 
-    // The host's cancel ends the page's exchange at its next wait slice, whatever the device does.
-    const bool cutShort = m_bPCCancel && (!complete || m_transferWatch->HasStopped());
-    if (!complete && !cutShort) {
+    // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
+    // answer, is thrown away.
+    if (!complete) {
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
@@ -241,8 +242,12 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
 
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
         XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
-    if (cutShort)
+    // The host's cancel cuts the exchange short only once the device has fallen silent.
+    if (m_transferWatch->HasStopped())
         AbandonCutShortPage();
+    else if (const HRESULT exchange = transaction.GetExchangeResult();
+             FAILED(exchange) && exchange != Error_Cancelled && SUCCEEDED(m_transferFailure))
+        m_transferFailure = exchange;
     m_bufferedHttpTransactionStarted = false;
     SetReadTimeout(m_ulReadTimeout);
 }
@@ -265,8 +270,13 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
                              : m_bPCCancel                   ? E_SCAN_CANCELLED_HOST
                                                              : E_FAIL);
 
-    bFPCancel = jobState == FJS_Canceled;
-    XV_RETURN_IF(bFPCancel, E_SCAN_CANCELLED);
+    if (jobState == FJS_Canceled) {
+        // Behind the host's cancel, or a page whose exchange we gave up, the job was not cancelled at the device.
+        XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
+        XV_RETURN_IF(FAILED(m_transferFailure), m_transferFailure);
+        bFPCancel = true;
+        XV_RETURN(E_SCAN_CANCELLED);
+    }
     XV_FAIL_IF(jobState != FJS_Processing && jobState != FJS_ProcessingError && jobState != FJS_Completed,
                E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
 
