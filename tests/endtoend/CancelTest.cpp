@@ -40,6 +40,7 @@ protected:
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the scan ended long after the cancel";
         EXPECT_EQ(goodPages, pageNumber - 1);
         EXPECT_NE(scanner.JobState(), "Processing");
+        EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U) << "the job was not cancelled once";
         scanner.LiftFault();
         ExpectAGoodScan(frontEnd, source);
     }

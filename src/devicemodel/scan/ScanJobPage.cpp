@@ -271,9 +271,11 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
                                                              : E_FAIL);
 
     if (jobState == FJS_Canceled) {
-        // Behind the host's cancel, or a page whose exchange we gave up, the job was not cancelled at the device.
+        // Behind the host's cancel, a page whose exchange failed or our own cancel of the page, the job was not
+        // cancelled at the device. The device also cancels a job whose channel we have given up.
         XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
         XV_RETURN_IF(FAILED(m_transferFailure), m_transferFailure);
+        XV_RETURN_IF(m_bFWJobCancelled, E_FAIL);
         bFPCancel = true;
         XV_RETURN(E_SCAN_CANCELLED);
     }
