@@ -241,6 +241,28 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsAPageThatHasStoppedComing)
     }
 }
 
+// The device has not yet written down how the page ended when the stop asks, and still shows the job as processing.
+TEST(ScanJob, HostCancelOfAPageThatHasStoppedComingCancelsTheJobOnce)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(LargePage());
+    bench.RewriteDocuments({{kJobPath, "PostScanPage", "Other"}, {kJobPath, ">Canceled<", ">Processing<"}});
+    bench.scanner.Inject(Rig::Fault::Stall);
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+
+    std::jthread user([&] {
+        EXPECT_TRUE(bench.scanner.WaitForFault(std::chrono::minutes(1)));
+        job.SetCancel(true);
+    });
+    EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED_HOST);
+    user.join();
+    EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED_HOST);
+    EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+    EXPECT_FALSE(job.IsADFScanJobInProgress());
+    bench.ExpectRecovery();
+}
+
 TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
 {
     for (const bool abort : {false, true}) {
