@@ -4,7 +4,6 @@
 #include "iostack/HTTPStatus.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
-#include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/Thread.h"
 
@@ -72,6 +71,7 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
     m_consumeIndex = m_fillIndex = 0;
     m_state = TransactionState_Normal;
     m_cancelled = false;
+    m_bytesArrived = 0;
 
     m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
     XV_RETURN_IF(!m_client, E_FAIL);
@@ -220,23 +220,9 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
     return IsSuccessStatus(status) ? S_OK : ResultFromStatus(status);
 }
 
-CBufferedHTTPTransaction::CWorkerProgress::CWorkerProgress(const std::atomic<bool>& cancelled,
-                                                           XVUtils::IProgress* caller)
-    : m_cancelled(cancelled), m_caller(caller), m_lastArrival(XVWinApi::g_pKernelApi->GetTickCount())
-{}
-
 bool CBufferedHTTPTransaction::CWorkerProgress::OnProgress(double, const wchar_t*, va_list)
 {
-    if (m_cancelled)
-        return false;
-    if (!m_caller)
-        return true;
-    const DWORD now = XVWinApi::g_pKernelApi->GetTickCount();
-    if (m_arrivals != m_arrivalsSeen) {
-        m_arrivalsSeen = m_arrivals;
-        m_lastArrival = now;
-    }
-    return now - m_lastArrival < kQuietTime || m_caller->Refresh();
+    return !m_cancelled && (!m_caller || m_caller->Refresh());
 }
 
 bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction)
@@ -249,8 +235,7 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
 
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 {
-    if (window->ulUsed > 0)
-        m_progress->NoteArrival();
+    m_bytesArrived += window->ulUsed;
     if (m_state == TransactionState_Flush) {
         if (m_cancelled)
             return StopExchange();

@@ -6,6 +6,7 @@
 #include "winapi/Handles.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -25,7 +26,6 @@ enum TransactionState : int {
 class CBufferedHTTPTransaction {
 public:
     static constexpr DWORD kMaxBuffers = 25;
-    static constexpr DWORD kQuietTime = 500;
 
     CBufferedHTTPTransaction() = default;
     CBufferedHTTPTransaction(const CBufferedHTTPTransaction&) = delete;
@@ -36,9 +36,8 @@ public:
     HRESULT Initialize(IDeviceConnection* connection, DWORD bufferSize, DWORD bufferCount);
 
     // The params belong to the worker until it has ended, and must live that long; so must the progress object, if
-    // any. The worker asks it between the waits of its exchange, once the device has sent nothing for kQuietTime, and a
-    // false answer then ends the exchange as a cancel does. A body that is still coming is not cut short that way: the
-    // rest of it would come before the answer to the next request.
+    // any. The worker asks it between the waits of its exchange, and a false answer ends the exchange as a cancel does,
+    // also while the device sends nothing.
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, or
@@ -51,6 +50,9 @@ public:
     // the progress object cut short.
     HRESULT GetExchangeResult() const { return m_httpClientError; }
 
+    // The bytes of the body that have come so far, flushed ones included. Any thread may ask.
+    std::uint64_t BytesArrived() const { return m_bytesArrived; }
+
     // Takes a TransactionState.
     void SetTransactionState(int state);
 
@@ -61,16 +63,14 @@ private:
     // What the worker's exchange asks between its waits. It answers on the worker's thread alone.
     class CWorkerProgress final : public XVUtils::CProgress {
     public:
-        CWorkerProgress(const std::atomic<bool>& cancelled, XVUtils::IProgress* caller);
+        CWorkerProgress(const std::atomic<bool>& cancelled, XVUtils::IProgress* caller)
+            : m_cancelled(cancelled), m_caller(caller)
+        {}
         bool OnProgress(double percent, const wchar_t* format, va_list arguments) override;
-        void NoteArrival() { ++m_arrivals; }
 
     private:
         const std::atomic<bool>& m_cancelled;
         XVUtils::IProgress* const m_caller;
-        unsigned m_arrivals = 0;
-        unsigned m_arrivalsSeen = 0;
-        DWORD m_lastArrival;
     };
 
     struct Buffer {
@@ -115,6 +115,7 @@ private:
     XVWinApi::UniqueHandle m_cancelEvent;
     std::atomic<bool> m_cancelled = false;
     std::atomic<int> m_state = TransactionState_Normal;
+    std::atomic<std::uint64_t> m_bytesArrived = 0;
     std::optional<CWorkerProgress> m_progress;
 };
 

@@ -106,7 +106,7 @@ HRESULT CScanJob::BeginTransfer()
 {
     try {
         m_bufferedHttpTransaction = std::make_unique<XVIOStack::CBufferedHTTPTransaction>();
-        m_transferWatch.emplace(m_bPCCancel);
+        m_transferWatch.emplace(m_bPCCancel, *m_bufferedHttpTransaction);
         XV_FAIL_IF_FAILED(
             m_bufferedHttpTransaction->Initialize(GetConnection(), kTransferBufferSize, kTransferBufferCount),
             L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.Initialize( failed, hr = %d", xvResult);
@@ -146,6 +146,21 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
     if (FAILED(hr))
         m_transferFailure = hr;
     return hr;
+}
+
+CScanJob::CHostCancelWatch::CHostCancelWatch(const std::atomic<bool>& cancel,
+                                             const XVIOStack::CBufferedHTTPTransaction& transaction)
+    : m_cancel(cancel), m_transaction(transaction), m_lastArrival(Now())
+{}
+
+bool CScanJob::CHostCancelWatch::OnProgress(double, const wchar_t*, va_list)
+{
+    const DWORD now = Now();
+    if (const std::uint64_t bytes = m_transaction.BytesArrived(); bytes != m_bytesSeen) {
+        m_bytesSeen = bytes;
+        m_lastArrival = now;
+    }
+    return !m_cancel || now - m_lastArrival < kQuietTimeMs;
 }
 
 // Whether the host's cancel has cut the page's exchange short.
