@@ -36,14 +36,17 @@ std::string_view TakeFront(std::string_view& bytes, std::size_t size)
 
 } // namespace
 
-CConversation::CConversation(DeviceState& device, CChannel& channel)
-    : m_device(device), m_channel(channel), m_chunked(device.options.framing == Framing::Chunked)
+CConversation::CConversation(DeviceState& device, CChannel& channel, bool usb)
+    : m_device(device), m_channel(channel), m_chunked(device.options.framing == Framing::Chunked),
+      m_pageOutlivesHandle(usb && device.options.pageOutlivesUsbHandle)
 {}
 
 void CConversation::Run()
 {
     try {
         try {
+            if (m_pageOutlivesHandle)
+                SendLeftOver();
             for (;;)
                 Reply(m_nextTurn ? *std::exchange(m_nextTurn, std::nullopt) : Receive());
         } catch (const CRefusal& refusal) {
@@ -166,6 +169,28 @@ void CConversation::SendPage(const Answer& answer)
 
 void CConversation::SendRest(const Upload& upload, std::string_view rest)
 {
+    if (!m_pageOutlivesHandle)
+        return SendRestOnce(upload, rest);
+
+    m_device.Change([&] { m_device.pageOnUsb = true; });
+    try {
+        SendRestOnce(upload, rest);
+    } catch (const ConnectionEnded&) {
+        // The part that was on its way is sent again.
+        m_device.Change([&] {
+            if (m_uploading && !m_device.engine.WasCancelled(upload.job)) {
+                m_device.leftOver = DeviceState::LeftOver{upload, m_sent};
+                m_uploading.reset();
+            }
+            m_device.pageOnUsb = false;
+        });
+        throw;
+    }
+    m_device.Change([&] { m_device.pageOnUsb = false; });
+}
+
+void CConversation::SendRestOnce(const Upload& upload, std::string_view rest)
+{
     do {
         ListenForCancel();
         // Only a chunked body can end early.
@@ -173,10 +198,32 @@ void CConversation::SendRest(const Upload& upload, std::string_view rest)
             rest = rest.substr(0, kPageSlice);
         if (rest.size() <= kPageSlice)
             m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
-        SendBodyPart(TakeFront(rest, kPageSlice));
+        m_sent = upload.size - rest.size();
+        const std::string_view part = TakeFront(rest, kPageSlice);
+        SendBodyPart(part);
+        m_device.Change([&] { m_device.pageBytesSent += part.size(); });
     } while (!rest.empty());
     if (m_chunked)
         m_channel.Write(kLastChunk);
+}
+
+// The handle that the page was sent on has been closed while the page went on. The device's own end of the
+// connection waits for the last handle to give the page up.
+void CConversation::SendLeftOver()
+{
+    constexpr std::chrono::seconds kHandOverTime{5};
+    std::optional<DeviceState::LeftOver> left;
+    {
+        std::unique_lock lock(m_device.mutex);
+        m_device.changed.wait_for(lock, kHandOverTime, [&] { return !m_device.pageOnUsb; });
+        left = std::exchange(m_device.leftOver, std::nullopt);
+    }
+    if (!left)
+        return;
+    m_uploading = left->upload.job;
+    const std::string_view page(reinterpret_cast<const char*>(left->upload.data->data()), left->upload.size);
+    SendRest(left->upload, page.substr(left->sent));
+    m_uploading.reset();
 }
 
 void CConversation::SendBodyPart(std::string_view bytes)

@@ -8,7 +8,7 @@ namespace Rig {
 // Serves one client, request after request, on the calling thread.
 class CConversation {
 public:
-    CConversation(DeviceState& device, CChannel& channel);
+    CConversation(DeviceState& device, CChannel& channel, bool usb);
 
     // Returns when the connection has ended, or is to be dropped.
     void Run();
@@ -27,6 +27,8 @@ private:
     void Send(const ScannerResponse& response);
     void SendPage(const Answer& answer);
     void SendRest(const Upload& upload, std::string_view rest);
+    void SendRestOnce(const Upload& upload, std::string_view rest);
+    void SendLeftOver();
     void SendBodyPart(std::string_view bytes);
     void SendBrokenFraming();
     void StrikePage(const Upload& upload, Fault fault);
@@ -38,9 +40,11 @@ private:
     DeviceState& m_device;
     CChannel& m_channel;
     const bool m_chunked;
+    const bool m_pageOutlivesHandle;
     std::string m_input;
     std::optional<Turn> m_nextTurn;      // carried out while a page was being sent, and answered after it
     std::optional<unsigned> m_uploading; // the job that is lost if the connection ends now
+    std::size_t m_sent = 0;              // of the page, before the part that is on its way
 };
 
 } // namespace Rig

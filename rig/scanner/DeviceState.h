@@ -5,7 +5,9 @@
 #include "rig/scanner/ScanEngine.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace Rig {
 
@@ -34,6 +36,15 @@ struct DeviceState {
     std::function<void()> interruptHandler;
     std::vector<std::shared_ptr<ScannerExchange>> log;
     std::vector<std::string> refusals;
+    std::uint64_t pageBytesSent = 0; // by SendRest
+
+    // With ScannerOptions::pageOutlivesUsbHandle: a page that is being sent over USB, and what a closed handle left.
+    struct LeftOver {
+        Upload upload;
+        std::size_t sent = 0;
+    };
+    bool pageOnUsb = false;
+    std::optional<LeftOver> leftOver;
 };
 
 } // namespace Rig

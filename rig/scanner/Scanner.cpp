@@ -25,17 +25,17 @@ CNetworkPort::SharedEvent NewCable()
 
 struct CScanner::Parts : DeviceState {
     explicit Parts(const ScannerOptions& chosen)
-        : DeviceState(chosen), network([this] { return Change([&] { return pulled; }); }, Server())
+        : DeviceState(chosen), network([this] { return Change([&] { return pulled; }); }, Server(/*usb=*/false))
     {
         unplug = [this] { Pull(); };
-        usb.emplace(pipeName, pulled->get(), Server());
+        usb.emplace(pipeName, pulled->get(), Server(/*usb=*/true));
     }
 
     ~Parts() { SetEvent(pulled->get()); }
 
-    std::function<void(CChannel&)> Server()
+    std::function<void(CChannel&)> Server(bool usb)
     {
-        return [this](CChannel& channel) { CConversation(*this, channel).Run(); };
+        return [this, usb](CChannel& channel) { CConversation(*this, channel, usb).Run(); };
     }
 
     // Only signals, so that a connection's own thread may call it.
@@ -55,7 +55,7 @@ struct CScanner::Parts : DeviceState {
             return;
         usb.reset();
         Change([&] { pulled = NewCable(); });
-        usb.emplace(pipeName, pulled->get(), Server());
+        usb.emplace(pipeName, pulled->get(), Server(/*usb=*/true));
         Announce(true);
     }
 
@@ -219,6 +219,12 @@ std::string CScanner::JobState() const
 {
     const std::scoped_lock lock(m_parts->mutex);
     return m_parts->engine.JobState();
+}
+
+std::uint64_t CScanner::PageBytesSent() const
+{
+    const std::scoped_lock lock(m_parts->mutex);
+    return m_parts->pageBytesSent;
 }
 
 unsigned CScanner::UsbClients() const

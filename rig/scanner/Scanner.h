@@ -5,6 +5,7 @@
 #include "rig/scanner/Page.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ struct ScannerOptions {
     std::chrono::milliseconds abandonedJobTimeout{10000};
     // What that time is measured by. Any thread may call it.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    // Over USB, what is left of a page when its handle is closed comes first on the next handle, to its end.
+    bool pageOutlivesUsbHandle = false;
 };
 
 // What the user chooses at the front panel.
@@ -103,6 +106,8 @@ public:
     std::vector<std::string> Refusals() const;
     // The JobState of the latest job, or nothing before the first.
     std::string JobState() const;
+    // Of all pages so far, on every connection.
+    std::uint64_t PageBytesSent() const;
     // Clients that hold the pipe open.
     unsigned UsbClients() const;
 

@@ -71,6 +71,7 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
     m_consumeIndex = m_fillIndex = 0;
     m_state = TransactionState_Normal;
     m_cancelled = false;
+    m_bytesArrived = 0;
 
     m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
     XV_RETURN_IF(!m_client, E_FAIL);
@@ -234,6 +235,7 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
 
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 {
+    m_bytesArrived += window->ulUsed;
     if (m_state == TransactionState_Flush) {
         if (m_cancelled)
             return StopExchange();

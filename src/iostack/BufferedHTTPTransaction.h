@@ -6,6 +6,7 @@
 #include "winapi/Handles.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -44,8 +45,12 @@ public:
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
-    // Once the worker has ended: S_OK after the whole body of a 2xx answer, or why the exchange failed.
+    // Once the worker has ended: S_OK after the whole body of a 2xx answer, Error_Cancelled for one that a cancel or
+    // the progress object cut short, or why the exchange failed.
     HRESULT GetResult() const { return m_httpClientError; }
+
+    // The bytes of the body that have come so far, flushed ones included. Any thread may ask.
+    std::uint64_t BytesArrived() const { return m_bytesArrived; }
 
     // Takes a TransactionState.
     void SetTransactionState(int state);
@@ -110,6 +115,7 @@ private:
     XVWinApi::UniqueHandle m_cancelEvent;
     std::atomic<bool> m_cancelled = false;
     std::atomic<int> m_state = TransactionState_Normal;
+    std::atomic<std::uint64_t> m_bytesArrived = 0;
     std::optional<CWorkerProgress> m_progress;
 };
 

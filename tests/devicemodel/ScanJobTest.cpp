@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <regex>
 #include <span>
 #include <thread>
@@ -167,6 +168,30 @@ TEST(ScanJob, HostCancelEndsThePageAndTheDeviceJob)
     }
 }
 
+// The device hears of the cancel at once, on the handle that carries the page, and ends a chunked page soon. Started
+// anew, the channel would first have to drain the page to its end on such a device.
+TEST(ScanJob, HostCancelOfAPageThatIsStillComingIsToldToTheDeviceAtOnce)
+{
+    CScannerBench bench({.framing = Rig::Framing::Chunked, .pageOutlivesUsbHandle = true});
+    const Rig::Page page = Rig::NoisePage(Rig::ColorMode::Color, 2550, 3500);
+    bench.LoadPlaten(page);
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+    ASSERT_EQ(ReadSome(job), S_OK);
+
+    job.SetCancel(true);
+    const auto cancelled = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadSome(job), E_SCAN_CANCELLED_HOST);
+    EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED_HOST);
+    const auto stopped = std::chrono::steady_clock::now() - cancelled;
+    std::cout << "The stop took " << std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count() << " ms\n";
+
+    EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    EXPECT_LT(bench.scanner.PageBytesSent(), page.data->size() / 2) << "the rest of the page was read first";
+    bench.ExpectRecovery();
+}
+
 TEST(ScanJob, HostCancelBeforeTheFirstReadAsksForNoImage)
 {
     for (const unsigned preparingReads : {0, 5}) {
@@ -206,12 +231,36 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsAPageThatHasStoppedComing)
             user.join();
             EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the read waited for its time-out";
 
-            EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED);
+            // The job that the driver cancelled itself reads as the host's cancel, and is cancelled once.
+            EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED_HOST);
             EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+            EXPECT_EQ(bench.Sent("PUT").size(), 1U);
             EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the stop waited for the transfer";
             bench.ExpectRecovery();
         }
     }
+}
+
+// The device has not yet written down how the page ended when the stop asks, and still shows the job as processing.
+TEST(ScanJob, HostCancelOfAPageThatHasStoppedComingCancelsTheJobOnce)
+{
+    CScannerBench bench;
+    bench.LoadPlaten(LargePage());
+    bench.RewriteDocuments({{kJobPath, "PostScanPage", "Other"}, {kJobPath, ">Canceled<", ">Processing<"}});
+    bench.scanner.Inject(Rig::Fault::Stall);
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+
+    std::jthread user([&] {
+        EXPECT_TRUE(bench.scanner.WaitForFault(std::chrono::minutes(1)));
+        job.SetCancel(true);
+    });
+    EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED_HOST);
+    user.join();
+    EXPECT_EQ(bench.Stop(), E_SCAN_CANCELLED_HOST);
+    EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+    EXPECT_FALSE(job.IsADFScanJobInProgress());
+    bench.ExpectRecovery();
 }
 
 TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
@@ -227,9 +276,10 @@ TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
         if (abort) {
             job.AbortScan();
         } else {
-            bool cancelled = false;
-            EXPECT_EQ(job.StopScan(cancelled, false), E_SCAN_CANCELLED);
-            EXPECT_TRUE(cancelled);
+            // The device reports the job that the driver cancelled itself as Canceled: the page failed here.
+            bool cancelled = true;
+            EXPECT_EQ(job.StopScan(cancelled, false), E_FAIL);
+            EXPECT_FALSE(cancelled);
         }
         EXPECT_EQ(bench.scanner.JobState(), "Canceled");
         EXPECT_FALSE(job.IsADFScanJobInProgress());
@@ -264,8 +314,9 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsTheWaitForAKeptPage)
             std::this_thread::yield();
         job.SetCancel(true);
     });
-    EXPECT_EQ(bench.Stop(/*keepDeviceJob=*/true), E_SCAN_CANCELLED);
+    EXPECT_EQ(bench.Stop(/*keepDeviceJob=*/true), E_SCAN_CANCELLED_HOST);
     EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    EXPECT_EQ(bench.Sent("PUT").size(), 1U);
 }
 
 // The device never writes down how the page ended, so both waits would take their whole time.

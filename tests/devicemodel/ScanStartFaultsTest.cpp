@@ -241,6 +241,25 @@ TEST(ScanStart, OfAFurtherPageTakesAnUnreadableJobForTheEndOnlyWhenTheFeederIsEm
     }
 }
 
+// The duplex twin: after the front of a sheet its back is still due, even with the feeder empty.
+TEST(ScanStart, OfABackSideTakesAnUnreadableJobForAFailureAndAfterItForTheEnd)
+{
+    CScannerBench bench;
+    for (const auto& [sidesRead, result] : {std::pair{1U, E_SCAN_UNKNOWN}, {2U, E_SCAN_ADF_EMPTY}}) {
+        SCOPED_TRACE(sidesRead);
+        const std::vector<Rig::Page> sides = {SmallPage(1), SmallPage(2), SmallPage(3), SmallPage(4)};
+        bench.LoadFeeder(sides, /*duplex=*/true);
+        for (unsigned side = 0; side < sidesRead; ++side)
+            bench.ExpectPage(sides[side]);
+
+        bench.scanner.SetStatus("", "Empty");
+        bench.scanner.BreakExchange(1, Rig::Breakage::ErrorStatus);
+        EXPECT_EQ(bench.Job().StartScan(), result);
+        EXPECT_FALSE(bench.Job().IsADFScanJobInProgress());
+        bench.ExpectRecovery();
+    }
+}
+
 TEST(ScanStart, OfAFurtherPageReportsACancelAtThePanel)
 {
     CScannerBench bench;

@@ -206,6 +206,29 @@ TEST_F(Scanning, APlatenPageThatFailsBehindItsLastLineFailsItsLastRead)
     }
 }
 
+// The duplex twin: the front of a sheet ends as a simplex page does, and only its back is read whole.
+TEST_F(Scanning, AFrontSideEndsAtItsLengthOrWithItsData)
+{
+    const struct {
+        DWORD length, onDevice, perRead, goodReads;
+    } cases[] = {{22, 30, 11, 2}, {22, 30, 15, 1}, {22, 12, 5, 2}, {22, 10, 5, 2}};
+    for (const auto& [length, onDevice, perRead, goodReads] : cases) {
+        SCOPED_TRACE(testing::Message() << onDevice << " lines read " << perRead << " at a time");
+        Call(&IADF3::ADFEndJob);
+        Prepare(T_METHOD_ADF, length, T_ADF_DUPLEX);
+        Call(&IADF3::ADFStartJob);
+        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
+        received.clear();
+        for (DWORD read = 0; read < goodReads; ++read)
+            EXPECT_EQ(Read(perRead), kSuccess);
+        EXPECT_EQ(Read(perRead), kEndOfPage);
+        EXPECT_EQ(received, Lines(Noise(onDevice), 0, std::min(length, onDevice)));
+        device.TakeHistory();
+        Call(&IScanner::StopScan);
+        EXPECT_EQ(device.TakeHistory(), length <= onDevice ? "stop+keep" : "stop");
+    }
+}
+
 TEST_F(Scanning, ShortDeviceLinesArePaddedAndImpossibleOnesRefused)
 {
     BYTE buffer[2 * kWidth];

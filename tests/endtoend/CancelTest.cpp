@@ -1,6 +1,7 @@
 #include "tests/endtoend/EndToEnd.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -40,6 +41,7 @@ protected:
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPatience) << "the scan ended long after the cancel";
         EXPECT_EQ(goodPages, pageNumber - 1);
         EXPECT_NE(scanner.JobState(), "Processing");
+        EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U) << "the job was not cancelled once";
         scanner.LiftFault();
         ExpectAGoodScan(frontEnd, source);
     }
@@ -67,6 +69,48 @@ TEST_P(Cancel, StopsAJpegPageAndTheSheetsAfterIt)
 TEST_P(Cancel, StopsABackSideThatIsBeingReadWhole)
 {
     CancelInMidPage(ScanSource::Duplex, NoisePage(ColorMode::Gray, 96, 300), 2);
+}
+
+// The device is still sending when the user cancels. Over USB its page would outlive a new handle, so a channel that
+// were started anew would first have to drain the rest of the page.
+class CancelWhileStreaming : public CEachLinkTest {
+protected:
+    CancelWhileStreaming()
+        : CEachLinkTest({.framing = Framing::Chunked, .preparingReads = 0, .pageOutlivesUsbHandle = true})
+    {}
+};
+
+INSTANTIATE_TEST_SUITE_P(, CancelWhileStreaming, EachLink(), testing::PrintToStringParamName());
+
+TEST_P(CancelWhileStreaming, TellsTheDeviceAtOnceAndEndsThePageSoon)
+{
+    const Page page = NoisePage(ColorMode::Color, 2550, 3500);
+    Load(ScanSource::Platen, {page});
+    CFrontEnd frontEnd = OpenFrontEnd();
+    std::chrono::steady_clock::time_point cancelled;
+    std::jthread user([&] {
+        const XVWinApi::CComApartment userApartment(COINIT_MULTITHREADED);
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (scanner.PageBytesSent() < page.data->size() / 8 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        cancelled = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(frontEnd.Cancel());
+    });
+
+    try {
+        frontEnd.Scan(RequestFor(page));
+        ADD_FAILURE() << "the scan was reported as good";
+    } catch (const CDriverFailure& failure) {
+        EXPECT_EQ(failure.error, TERR_CANCEL_PRESSED) << failure.what();
+    }
+    user.join();
+    const auto stopped = std::chrono::steady_clock::now() - cancelled;
+    std::cout << "From the cancel to the end of the scan: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count() << " ms\n";
+    EXPECT_LT(stopped, kPatience);
+    EXPECT_LT(scanner.PageBytesSent(), page.data->size() / 2) << "the rest of the page was read before the cancel";
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
+    ExpectAGoodScan(frontEnd, ScanSource::Platen);
 }
 
 } // namespace

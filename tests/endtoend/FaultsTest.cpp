@@ -40,10 +40,10 @@ const FaultCase kCases[] = {
     {"Mispick", Fault::Mispick, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_ADF_PICK_FAILED},
     {"PanelCancel", Fault::PanelCancel, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
     {"PanelCancelJpeg", Fault::PanelCancel, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_CANCEL_PRESSED},
-    // The device never stops sending. The page's lines all come, and the job that is stopped behind them has been
-    // cancelled by then.
-    {"Babble", Fault::Babble, Platen, Raw, FixedLength, 1, "StopScan", TERR_CANCEL_PRESSED},
-    {"BabbleChunks", Fault::Babble, Feeder, Jpeg, Chunked, 1, "StopScan", TERR_CANCEL_PRESSED},
+    // The device never stops sending. The page's lines all come, and the stop behind them finds that the driver had to
+    // give the exchange up: no cancel at the front panel.
+    {"Babble", Fault::Babble, Platen, Raw, FixedLength, 1, "StopScan", TERR_UNKNOWN},
+    {"BabbleChunks", Fault::Babble, Feeder, Jpeg, Chunked, 1, "StopScan", TERR_UNKNOWN},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -70,9 +70,6 @@ std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
         back.name = simplex.name + "OnBack";
         back.page = 2 * simplex.page;
         back.call = "StartScan";
-        // A back side without end fails while it is read whole, before any job is stopped behind it.
-        if (simplex.fault == Fault::Babble)
-            back.error = TERR_UNKNOWN;
         all.push_back(back);
     }
     return all;

@@ -146,6 +146,7 @@ HRESULT CScanJob::CreateDeviceJob()
         if (const HRESULT hr = MakeRelativeJobUrl(location); FAILED(hr))
             XV_LOG_WARNING(L"No path in the job's location %s, hr = 0x%08X", location, hr);
         m_wsJobUrl = std::move(location);
+        m_bFWJobCancelled = false;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -250,12 +251,14 @@ void CScanJob::CancelFWJob(bool drain)
 {
     XV_LOG_FUNCTION();
 
-    if (m_wsJobUrl.empty())
+    if (m_wsJobUrl.empty() || m_bFWJobCancelled)
         return;
 
     // While a page is still coming, neither a read nor a drain may come first: both would wait for its end.
     const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
-    if (const HRESULT hr = jobs.CancelJob(m_wsJobUrl, drain, nullptr); FAILED(hr))
+    const HRESULT hr = jobs.CancelJob(m_wsJobUrl, drain, nullptr);
+    m_bFWJobCancelled = SUCCEEDED(hr);
+    if (FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
 }
 
@@ -264,6 +267,7 @@ void CScanJob::ResetJob()
     XV_LOG_FUNCTION();
 
     m_wsJobUrl.clear();
+    m_bFWJobCancelled = false;
     m_ulPageNumber = 0;
 }
 

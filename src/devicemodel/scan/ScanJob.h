@@ -88,17 +88,24 @@ public:
 private:
     static constexpr DWORD kReadTimeoutMs = 60000;
 
-    // Tells the page's exchange to stop once the host has cancelled, however long the device keeps it waiting. It is
-    // asked on the transfer's worker thread, and remembers whether it has stopped the exchange.
+    // Tells the page's exchange to stop once the host has cancelled and the device has sent nothing for a while,
+    // however long the device would keep it waiting. A page that is still coming is not cut short: the rest of it would
+    // come before the answer to the next request, so it is flushed behind the job's cancel. The watch is asked on the
+    // transfer's worker thread, and remembers whether it has stopped the exchange.
     class CHostCancelWatch final : public XVUtils::CProgress {
     public:
-        explicit CHostCancelWatch(const std::atomic<bool>& cancel) : m_cancel(cancel) {}
-        bool OnProgress(double, const wchar_t*, va_list) override { return !m_cancel; }
+        CHostCancelWatch(const std::atomic<bool>& cancel, const XVIOStack::CBufferedHTTPTransaction& transaction);
+        bool OnProgress(double, const wchar_t*, va_list) override;
         // Only once the worker has ended.
         bool HasStopped() const { return !m_continue; }
 
     private:
+        static constexpr DWORD kQuietTimeMs = 500;
+
         const std::atomic<bool>& m_cancel;
+        const XVIOStack::CBufferedHTTPTransaction& m_transaction;
+        std::uint64_t m_bytesSeen = 0;
+        DWORD m_lastArrival;
     };
 
     // Starting a page.
@@ -151,6 +158,9 @@ private:
 
     // Empty while no device job is open. An open one implies the adaptor.
     std::wstring m_wsJobUrl;
+    // The device has taken our cancel of the open job: it is not sent twice, and a job that then reads Canceled was
+    // not cancelled at its front panel.
+    bool m_bFWJobCancelled = false;
 
     // The current page.
     DWORD m_ulPageNumber = 0;

@@ -106,7 +106,7 @@ HRESULT CScanJob::BeginTransfer()
 {
     try {
         m_bufferedHttpTransaction = std::make_unique<XVIOStack::CBufferedHTTPTransaction>();
-        m_transferWatch.emplace(m_bPCCancel);
+        m_transferWatch.emplace(m_bPCCancel, *m_bufferedHttpTransaction);
         XV_FAIL_IF_FAILED(
             m_bufferedHttpTransaction->Initialize(GetConnection(), kTransferBufferSize, kTransferBufferCount),
             L"CScanJob:: StartScanTransaction: bufferedHttpTransaction.Initialize( failed, hr = %d", xvResult);
@@ -147,6 +147,21 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
     if (FAILED(hr))
         m_transferFailure = hr;
     return hr;
+}
+
+CScanJob::CHostCancelWatch::CHostCancelWatch(const std::atomic<bool>& cancel,
+                                             const XVIOStack::CBufferedHTTPTransaction& transaction)
+    : m_cancel(cancel), m_transaction(transaction), m_lastArrival(Now())
+{}
+
+bool CScanJob::CHostCancelWatch::OnProgress(double, const wchar_t*, va_list)
+{
+    const DWORD now = Now();
+    if (const std::uint64_t bytes = m_transaction.BytesArrived(); bytes != m_bytesSeen) {
+        m_bytesSeen = bytes;
+        m_lastArrival = now;
+    }
+    return !m_cancel || now - m_lastArrival < kQuietTimeMs;
 }
 
 // Whether the host's cancel has cut the page's exchange short.
@@ -243,7 +258,8 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
 
     const bool processing = jobState == FJS_Processing;
     // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort. So does a page that
-    // failed while the device goes on with the job, which would otherwise wait for the page to be asked for.
+    // failed while the device goes on with the job, which would otherwise wait for the page to be asked for. The job is
+    // cancelled only once.
     const bool pageFailed = exchangeFailed || (noData && FAILED(hr));
     const bool givenUp = bAbortScan || pageFailed || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
     if (givenUp && processing)
@@ -263,9 +279,9 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
         complete = transaction.IsTransactionComplete();
     }
 
-    // The host's cancel ends the page's exchange at its next wait slice, whatever the device does.
-    const bool cutShort = m_bPCCancel && (!complete || m_transferWatch->HasStopped());
-    if (!complete && !cutShort) {
+    // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
+    // answer, is thrown away.
+    if (!complete) {
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
@@ -273,13 +289,15 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
             CancelFWJob();
     }
 
-    // The exchange may have failed after the last byte that was taken.
-    if (complete && !cutShort && !m_bPCCancel && SUCCEEDED(m_transferFailure))
-        m_transferFailure = transaction.GetResult();
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
         XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
-    if (cutShort)
+    // The host's cancel cuts the exchange short only once the device has fallen silent. Otherwise the exchange may
+    // have failed after the last byte that was taken; behind the host's cancel that is the host's cancel.
+    if (m_transferWatch->HasStopped())
         AbandonCutShortPage();
+    else if (const HRESULT exchange = transaction.GetResult();
+             FAILED(exchange) && exchange != Error_Cancelled && !m_bPCCancel && SUCCEEDED(m_transferFailure))
+        m_transferFailure = exchange;
     m_bufferedHttpTransactionStarted = false;
     SetReadTimeout(m_ulReadTimeout);
 }
@@ -302,8 +320,14 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                              : m_bPCCancel                   ? E_SCAN_CANCELLED_HOST
                                                              : E_FAIL);
 
-    bFPCancel = jobState == FJS_Canceled;
-    XV_RETURN_IF(bFPCancel, E_SCAN_CANCELLED);
+    if (jobState == FJS_Canceled) {
+        // Behind the host's cancel, a page whose exchange failed or our own cancel of the page, the job was not
+        // cancelled at the device. The device also cancels a job whose channel we have given up.
+        XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
+        XV_RETURN_IF(HasPageExchangeFailed() || m_bFWJobCancelled, E_FAIL);
+        bFPCancel = true;
+        XV_RETURN(E_SCAN_CANCELLED);
+    }
     XV_FAIL_IF(jobState != FJS_Processing && jobState != FJS_ProcessingError && jobState != FJS_Completed,
                E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
 
