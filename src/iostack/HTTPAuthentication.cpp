@@ -129,6 +129,15 @@ bool CanTryAuthenticating(IHTTPNavigateParams& params)
     return IsKnownScheme(params.GetAuthScheme()) && !params.TriedAuthenticating();
 }
 
+bool IsStaleNonceOfTheAnswer(std::wstring_view challenge, IHTTPNavigateParams& params)
+{
+    const std::wstring_view answer = TextOrEmpty(params.GetExtraHeader(L"Authorization"));
+    if (!XVUtils::EqualsIgnoringCase(TakeUntil(challenge, L" "), L"Digest") ||
+        !XVUtils::EqualsIgnoringCase(answer.substr(0, answer.find(L' ')), L"Digest"))
+        return false;
+    return XVUtils::EqualsIgnoringCase(ParseAttributes(challenge)[L"stale"], L"true");
+}
+
 HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target)
 {
     const HTTPAuthScheme scheme = params.GetAuthScheme();

@@ -311,6 +311,86 @@ TEST(Authentication, DigestCountsTheRequestsOfEachNonceAndAnswersForTheCount)
     EXPECT_NE(requests[2].find(R"(response="15b6bb427e3fecd23a43cb702ce447d5")"), std::string::npos);
 }
 
+// A server that has let a nonce grow old says so with stale=true, and the request is answered once more with the new
+// one, even where it has been answered before. Any other second challenge, and a second stale one, end the exchange.
+TEST(Authentication, DigestAnswersAStaleNonceOnceMoreWithTheNewOne)
+{
+    const auto digest = [](const std::string& nonce, const std::string& more = "") {
+        return Challenge(R"(Digest realm="r", qop="auth", nonce=")" + nonce + '"' + more);
+    };
+    struct Case {
+        const char* name;
+        bool answeredBefore;
+        std::deque<std::string> responses;
+        // The nonce and count of each request of the exchange, "" for one without an Authorization line.
+        std::vector<std::string> sent;
+        int status;
+    };
+    const Case cases[] = {
+        {"stale", true, {digest("new", ", stale=true"), Ok("page")}, {"old:2", "new:1"}, 200},
+        {"stale, quoted and in capitals",
+         true,
+         {digest("new", R"(, stale="TRUE")"), Ok("page")},
+         {"old:2", "new:1"},
+         200},
+        {"stale first",
+         true,
+         {Challenge(R"(Digest stale=true, realm="r", qop=auth, nonce=new)"), Ok("page")},
+         {"old:2", "new:1"},
+         200},
+        {"not stale", true, {digest("new", ", stale=false"), Ok("never asked for")}, {"old:2"}, 401},
+        {"no stale", true, {digest("new"), Ok("never asked for")}, {"old:2"}, 401},
+        {"basic", true, {Challenge("Basic realm=r, stale=true"), Ok("never asked for")}, {"old:2"}, 401},
+        {"stale for ever",
+         true,
+         {digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},
+         {"old:2", "new:1"},
+         401},
+        {"stale after the first answer",
+         false,
+         {digest("old"), digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},
+         {"", "old:1", "new:1"},
+         401},
+        {"stale after the first answer, then good",
+         false,
+         {digest("old"), digest("new", ", stale=true"), Ok("page")},
+         {"", "old:1", "new:1"},
+         200},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        CScriptedClient client;
+        client->SetUserName(L"user");
+        client->SetPassword(L"secret");
+        CHTTPNavigateParams params = Request(L"/a");
+        if (entry.answeredBefore) {
+            client.device->responses = {digest("old"), Ok("first")};
+            ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+            ASSERT_EQ(client->GetStatusCode(), 200);
+        }
+        const size_t before = client.device->requests.size();
+        client.device->responses = entry.responses;
+
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), entry.status);
+        if (entry.status == 200) {
+            EXPECT_EQ(BodyOf(*client.client), "page");
+        }
+        std::vector<std::string> sent;
+        for (size_t index = before; index < client.device->requests.size(); ++index) {
+            const std::string authorization = AuthorizationOf(client.device->requests[index]);
+            const size_t nonce = authorization.find("nonce=\"");
+            const size_t count = authorization.find(", nc=");
+            sent.push_back(nonce == std::string::npos || count == std::string::npos
+                               ? authorization
+                               : authorization.substr(nonce + 7, authorization.find('"', nonce + 7) - nonce - 7) + ':' +
+                                     std::to_string(std::stoi(authorization.substr(count + 5, 8), nullptr, 16)));
+        }
+        EXPECT_EQ(sent, entry.sent);
+        EXPECT_EQ(client.device->OpenCount(), 0);
+    }
+}
+
 TEST(Authentication, TheChallengeChoosesTheScheme)
 {
     const std::pair<std::string, HTTPAuthScheme> cases[] = {
