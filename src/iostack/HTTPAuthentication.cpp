@@ -177,6 +177,8 @@ CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
     if (const wchar_t* authorization = params.GetExtraHeader(kAuthorization))
         m_authorization = authorization;
 
+    // The one change that needs memory comes first: when it fails, the params are as they were.
+    ReplaceAuthorization(params, std::nullopt);
     params.SetUserName(L"");
     params.SetPassword(L"");
     params.SetAuthScheme(HTTP_AUTH_NONE);
@@ -188,12 +190,11 @@ CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
     params.SetCNonce(L"");
     params.SetNonceCount(0);
     params.SetNonceCountText(L"");
-    ReplaceAuthorization(params, std::nullopt);
 }
 
 CWithheldAuthentication::~CWithheldAuthentication()
 {
-    // Short of memory, the rest stays withheld.
+    // Short of memory, only the Authorization line stays away, and the next request makes it anew from what is back.
     try {
         m_params.SetUserName(m_userName.c_str());
         m_params.SetPassword(m_password.c_str());
