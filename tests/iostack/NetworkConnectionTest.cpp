@@ -3,6 +3,7 @@
 #include "tests/iostack/FakeDevices.h"
 #include "tests/iostack/ScriptedCommunicator.h"
 #include "tests/iostack/ScriptedConnection.h"
+#include "tests/support/Watchdog.h"
 
 namespace TransportTests {
 
@@ -362,6 +363,26 @@ TEST_F(NetworkConnection, CredentialsFollowARedirectionOnlyWhereTheyWereGiven)
                                                         "00000006", "00000007", "00000008", "00000009"}));
         }
     }
+}
+
+// A communicator that takes nothing of a write has not moved the request on, and asking it again could go on for ever.
+TEST_F(NetworkConnection, AWriteThatTheCommunicatorTakesNothingOfEndsTheExchange)
+{
+    const TestSupport::CWatchdog watchdog("an exchange whose writes the communicator takes nothing of");
+    script.httpCapable = false;
+    int writes = 0;
+    script.write = [&](IO_TRANSFER_INFO& transfer) {
+        ++writes;
+        transfer.bytesWritten = 0;
+        return S_OK;
+    };
+    script.read = [](IO_TRANSFER_INFO& transfer) {
+        transfer.bytesRead = 0;
+        return S_OK;
+    };
+    const auto connection = Connect();
+    EXPECT_EQ(MakeDisposable<CHTTPClient>(connection.get())->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_Timeout);
+    EXPECT_EQ(writes, 1);
 }
 
 TEST_F(NetworkConnection, EndlessRedirectionsAreStopped)

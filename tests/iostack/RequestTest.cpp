@@ -1,6 +1,7 @@
 #include "iostack/HTTPClientFactory.h"
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Watchdog.h"
 
 namespace TransportTests {
 
@@ -127,6 +128,8 @@ TEST(Exchange, ADrainKeepsTheReadLockAndWithoutOneTheWriteComesFirst)
 
 TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
 {
+    // A sender that took a write of nothing for progress would try again for ever.
+    const TestSupport::CWatchdog watchdog("an exchange over a connection that fails or takes nothing");
     const std::pair<std::function<void(CScriptedConnection&)>, HRESULT> cases[] = {
         {[](auto& device) { device.openResults = {IOError_DeviceNotFound}; }, Error_DeviceNotFound},
         {[](auto& device) { device.openResults = {IOError_Cancelled}; }, Error_Cancelled},
