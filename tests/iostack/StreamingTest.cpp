@@ -320,6 +320,29 @@ TEST_F(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
     }
 }
 
+// The ring lends the request a window of its own while the page comes, and takes it back, also from a page that fails.
+TEST_F(Streaming, TheRequestOfAPageIsGivenBackWithoutTheWindowOfTheRing)
+{
+    for (const std::string& response :
+         {Ok("page"), std::string("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\npage")}) {
+        SCOPED_TRACE(response);
+        const CScriptedClient script({response, Ok("again")});
+        CHTTPNavigateParams params = Request(L"/page");
+        {
+            CBufferedHTTPTransaction transaction;
+            ASSERT_EQ(transaction.Initialize(script.device.get(), 10, 2), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            ReadToEnd(transaction);
+        }
+        EXPECT_EQ(params.GetContentBuffer(), nullptr);
+        EXPECT_EQ(params.GetReadContentCallback(), nullptr);
+
+        // The next body goes to the client, and not to a ring that is gone.
+        EXPECT_EQ(script->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(BodyOf(*script.client), "again");
+    }
+}
+
 TEST_F(Streaming, NeedsAConnectionAndAtLeastOneBuffer)
 {
     const CScriptedClient script({Ok("one buffer is enough")});
