@@ -392,6 +392,17 @@ TEST(Authentication, DigestAnswersAStaleNonceOnceMoreWithTheNewOne)
         EXPECT_EQ(sent, entry.sent);
         EXPECT_EQ(client.device->OpenCount(), 0);
     }
+
+    // Each exchange of a client may answer a stale nonce once, however the one before ended.
+    CScriptedClient client({digest("old"), Ok("first"), digest("new", ", stale=true"), digest("newer", ", stale=true"),
+                            digest("newest", ", stale=true"), Ok("page")});
+    client->SetUserName(L"user");
+    CHTTPNavigateParams params = Request(L"/a");
+    for (const int status : {200, 401, 200}) {
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), status);
+    }
+    EXPECT_EQ(client.device->requests.size(), 6u);
 }
 
 TEST(Authentication, TheChallengeChoosesTheScheme)
