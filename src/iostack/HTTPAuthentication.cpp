@@ -129,6 +129,15 @@ bool CanTryAuthenticating(IHTTPNavigateParams& params)
     return IsKnownScheme(params.GetAuthScheme()) && !params.TriedAuthenticating();
 }
 
+bool IsStaleNonceOfTheAnswer(std::wstring_view challenge, IHTTPNavigateParams& params)
+{
+    const std::wstring_view answer = TextOrEmpty(params.GetExtraHeader(L"Authorization"));
+    if (!XVUtils::EqualsIgnoringCase(TakeUntil(challenge, L" "), L"Digest") ||
+        !XVUtils::EqualsIgnoringCase(answer.substr(0, answer.find(L' ')), L"Digest"))
+        return false;
+    return XVUtils::EqualsIgnoringCase(ParseAttributes(challenge)[L"stale"], L"true");
+}
+
 HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target)
 {
     const HTTPAuthScheme scheme = params.GetAuthScheme();
@@ -168,6 +177,8 @@ CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
     if (const wchar_t* authorization = params.GetExtraHeader(kAuthorization))
         m_authorization = authorization;
 
+    // The one change that needs memory comes first: when it fails, the params are as they were.
+    ReplaceAuthorization(params, std::nullopt);
     params.SetUserName(L"");
     params.SetPassword(L"");
     params.SetAuthScheme(HTTP_AUTH_NONE);
@@ -179,12 +190,11 @@ CWithheldAuthentication::CWithheldAuthentication(IHTTPNavigateParams& params)
     params.SetCNonce(L"");
     params.SetNonceCount(0);
     params.SetNonceCountText(L"");
-    ReplaceAuthorization(params, std::nullopt);
 }
 
 CWithheldAuthentication::~CWithheldAuthentication()
 {
-    // Short of memory, the rest stays withheld.
+    // Short of memory, only the Authorization line stays away, and the next request makes it anew from what is back.
     try {
         m_params.SetUserName(m_userName.c_str());
         m_params.SetPassword(m_password.c_str());

@@ -15,6 +15,10 @@ void AcceptChallenge(std::wstring_view challenge, IHTTPNavigateParams& params);
 // Whether the params have a scheme that no request has carried yet.
 bool CanTryAuthenticating(IHTTPNavigateParams& params);
 
+// Whether a challenge says that the Digest answer that the params carried was refused only for its nonce's age, so
+// that the request is worth answering once more with the new nonce, even after an answer.
+bool IsStaleNonceOfTheAnswer(std::wstring_view challenge, IHTTPNavigateParams& params);
+
 // Adds the Authorization header that the params' scheme calls for, if any, for the target of the request line.
 HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target);
 

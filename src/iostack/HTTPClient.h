@@ -80,6 +80,8 @@ private:
     std::wstring m_zoneSuffix;
     std::vector<std::wstring> m_redirectLocations;
     unsigned m_redirectDepth = 0;
+    // While a request is answered again for a nonce that the server found stale.
+    bool m_answeringStaleNonce = false;
 
     // Null between exchanges.
     IHTTPNavigateParams* m_params = nullptr;

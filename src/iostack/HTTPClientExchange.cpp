@@ -172,8 +172,15 @@ HRESULT CHTTPClient::RunExchange(CExchangeSession& session, CProgressAggregator&
     XV_RETURN_IF_FAILED(EndStep(steps, S_OK));
 
     HRESULT hr = m_params->GetFlags() & NAVIGATE_FLAG_NO_DRAIN ? Converse(steps) : DrainAndConverse(steps);
-    if (m_header.statusCode == kStatusUnauthorized && CanTryAuthenticating(*m_params))
+    if (m_header.statusCode == kStatusUnauthorized && CanTryAuthenticating(*m_params)) {
         hr = Navigate(m_params, &steps);
+    } else if (m_header.statusCode == kStatusUnauthorized && !m_answeringStaleNonce &&
+               IsStaleNonceOfTheAnswer(TextOrEmpty(m_header.Find(L"WWW-Authenticate")), *m_params)) {
+        // Once: a server that calls each new nonce stale too would otherwise be asked for ever.
+        m_answeringStaleNonce = true;
+        const XVWinApi::ScopeExit answered([this] { m_answeringStaleNonce = false; });
+        hr = Navigate(m_params, &steps);
+    }
     XV_RETURN_IF_FAILED(hr);
     return EndStep(steps, HandleRedirection(session, steps));
 }

@@ -90,7 +90,9 @@ const wchar_t* CHTTPNavigateParams::GetExtraHeaders()
 void CHTTPNavigateParams::SetExtraHeaders(const RequestHeaders& headers)
 {
     XV_LOG_FUNCTION();
-    m_extraHeaders = headers;
+    // A copy that runs out of memory leaves the headers as they were.
+    RequestHeaders copy = headers;
+    m_extraHeaders.swap(copy);
 }
 
 void CHTTPNavigateParams::SetExtraHeaders(const wchar_t* text)

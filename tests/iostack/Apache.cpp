@@ -112,4 +112,27 @@ TEST_P(Apache, OneNonceServesRequestsInARowAsItsCountRisesAndANewOneCountsAfresh
     EXPECT_EQ(NonceCountOf(client->GetRequest()), "00000001");
 }
 
+// A nonce that has grown old is called stale, and the request is answered at once with the new one.
+using ApacheAging = Apache;
+
+INSTANTIATE_TEST_SUITE_P(, ApacheAging, testing::Values(L"/aging"));
+
+TEST_P(ApacheAging, ARequestWithANonceThatHasGrownOldIsAnsweredWithTheNewOne)
+{
+    CHTTPNavigateParams params;
+    Prepare(params, HTTP_METHOD_GET);
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    ASSERT_EQ(client->GetStatusCode(), 200);
+    const std::wstring first = params.GetNonce();
+
+    // The server's clock counts in whole seconds.
+    Sleep(2500);
+    Prepare(params, HTTP_METHOD_POST);
+    ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+    EXPECT_EQ(client->GetStatusCode(), 200);
+    EXPECT_TRUE(BodyOf(*client) == Expected(HTTP_METHOD_POST));
+    EXPECT_NE(params.GetNonce(), first);
+    EXPECT_EQ(NonceCountOf(client->GetRequest()), "00000001");
+}
+
 } // namespace TransportTests

@@ -3,6 +3,7 @@
 #include "tests/iostack/FakeDevices.h"
 #include "tests/iostack/ScriptedCommunicator.h"
 #include "tests/iostack/ScriptedConnection.h"
+#include "tests/support/Watchdog.h"
 
 namespace TransportTests {
 
@@ -361,6 +362,64 @@ TEST_F(NetworkConnection, CredentialsFollowARedirectionOnlyWhereTheyWereGiven)
             EXPECT_EQ(counts, (std::vector<std::string>{"00000001", "00000002", "00000003", "00000004", "00000005",
                                                         "00000006", "00000007", "00000008", "00000009"}));
         }
+    }
+}
+
+// A communicator that takes nothing of a write has not moved the request on, and asking it again could go on for ever.
+TEST_F(NetworkConnection, AWriteThatTheCommunicatorTakesNothingOfEndsTheExchange)
+{
+    const TestSupport::CWatchdog watchdog("an exchange whose writes the communicator takes nothing of");
+    script.httpCapable = false;
+    int writes = 0;
+    script.write = [&](IO_TRANSFER_INFO& transfer) {
+        ++writes;
+        transfer.bytesWritten = 0;
+        return S_OK;
+    };
+    script.read = [](IO_TRANSFER_INFO& transfer) {
+        transfer.bytesRead = 0;
+        return S_OK;
+    };
+    const auto connection = Connect();
+    EXPECT_EQ(MakeDisposable<CHTTPClient>(connection.get())->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_Timeout);
+    EXPECT_EQ(writes, 1);
+}
+
+// An exchange changes the connection's read time-out and holds the progress for a while, also one that fails or follows
+// a redirection, and all of it is as before when the next exchange starts.
+TEST_F(NetworkConnection, WhatAnExchangeSetsForAWhileIsBackForTheNext)
+{
+    script.navigate = [](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        return Respond(info, "there");
+    };
+    const std::string responses[] = {
+        Ok("body"),
+        "HTTP/1.1 200 OK\r\n\r\nuntil the device falls silent",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbo",
+        "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nbody",
+        Redirection("301", "http://10.0.0.5/there"),
+        Redirection("301", "nowhere"),
+    };
+    for (const std::string& response : responses) {
+        SCOPED_TRACE(response);
+        // The drain before the request reads with a short time-out of its own.
+        CScriptedClient client({response});
+        client.device->channel = "stale";
+        client.device->SetReadTimeout(7000);
+        CStoppingProgress progress([] { return false; });
+        CHTTPNavigateParams params = Request(L"/a");
+        client->Navigate(&params, &progress);
+        EXPECT_EQ(client.device->GetReadTimeout(), 7000u);
+        EXPECT_EQ(progress.GetHoldCount(), 0u);
+
+        // The next one reads with the time-out of the connection.
+        client.device->responses = {Ok("again")};
+        params.SetURI(L"/a");
+        params.SetFlags(NAVIGATE_FLAG_NO_DRAIN);
+        EXPECT_EQ(client->Navigate(&params, &progress), S_OK);
+        EXPECT_EQ(BodyOf(*client.client), "again");
+        EXPECT_EQ(client.device->lastReadTimeout, 7000u);
     }
 }
 

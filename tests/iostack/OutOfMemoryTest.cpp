@@ -44,6 +44,8 @@ namespace {
 struct Trial {
     std::function<HRESULT()> run;
     std::function<bool()> endedWell;
+    // Checks what must hold after each try, however it ended.
+    std::function<void()> afterwards = [] {};
 };
 
 // Fails the operation's first allocation, then its second, and so on, until it needs no more. Each time it has to give
@@ -67,18 +69,90 @@ void FailEachAllocation(const std::function<Trial()>& prepare)
             EXPECT_EQ(result, S_OK);
             EXPECT_TRUE(trial.endedWell());
             EXPECT_GT(count, 0) << "nothing was allocated";
+            trial.afterwards();
             return;
         }
         if (result != Error_OutOfMemory) {
             EXPECT_TRUE(result == S_OK && trial.endedWell()) << std::hex << result;
         }
+        trial.afterwards();
     }
 }
 
-std::string Challenge()
+std::string Challenge(const std::string& value = "Basic realm=\"scan\"")
 {
-    return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"scan\"\r\nContent-Length: 2\r\n\r\nno";
+    return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + value + "\r\nContent-Length: 2\r\n\r\nno";
 }
+
+std::string AuthorizationOf(const std::string& request)
+{
+    const size_t start = request.find("Authorization: ");
+    return start == std::string::npos ? "" : request.substr(start, request.find("\r\n", start) - start);
+}
+
+// Takes the nonce count and the response made with it out of a Digest line, and gives the count, or 0.
+unsigned long WithoutCount(std::string& line)
+{
+    const size_t count = line.find(", nc=");
+    const size_t response = line.find(", response=");
+    if (count == std::string::npos || response == std::string::npos)
+        return 0;
+    const unsigned long value = std::stoul(line.substr(count + 5, 8), nullptr, 16);
+    line.erase(response, line.find('"', response + 12) + 1 - response);
+    line.erase(count, 13);
+    return value;
+}
+
+// A client of a USB device, and a request that a challenge has been answered for, with the client's credentials or
+// with the request's own.
+struct Authenticated {
+    Authenticated(const std::string& challenge, bool clients)
+        : client(std::make_shared<CScriptedClient>(
+              std::deque<std::string>{Challenge(challenge), "HTTP/1.1 200 OK\r\n\r\n"})),
+          params(std::make_shared<CHTTPNavigateParams>(Request(L"/a")))
+    {
+        if (clients) {
+            (*client)->SetUserName(L"user");
+            (*client)->SetPassword(L"secret");
+        } else {
+            params->SetUserName(L"own");
+            params->SetPassword(L"word");
+        }
+        params->SetCNonce(L"0a4f113b");
+        params->AddExtraHeader(L"X-Job", L"7");
+        EXPECT_EQ((*client)->Navigate(params.get(), nullptr), S_OK);
+        EXPECT_EQ((*client)->GetStatusCode(), 200);
+        // The device's unlocking, which no exception may leave, then needs no memory.
+        client->device->channel.reserve(1000);
+        client->device->events.reserve(1000);
+    }
+
+    // What the device is sent next: the request again, and a new one that meets the same challenge.
+    std::vector<std::string> AskAgain(const std::string& challenge) const
+    {
+        std::vector<std::string> sent;
+        sent.push_back(CharactersToBytes(
+            std::wstring(params->GetUserName()) + L'|' + params->GetPassword() + L'|' +
+            std::to_wstring(params->GetAuthScheme()) + std::to_wstring(params->TriedAuthenticating()) + L'|' +
+            params->GetRealm() + L'|' + params->GetNonce() + L'|' + params->GetOpaque() + L'|' + params->GetCNonce()));
+        params->SetURI(L"/a");
+        client->device->responses = {"HTTP/1.1 200 OK\r\n\r\n"};
+        EXPECT_EQ((*client)->Navigate(params.get(), nullptr), S_OK);
+        sent.push_back(AuthorizationOf(client->device->requests.back()));
+        EXPECT_NE(client->device->requests.back().find("\r\nX-Job: 7\r\n"), std::string::npos);
+
+        CHTTPNavigateParams fresh = Request(L"/b");
+        fresh.SetCNonce(L"0b");
+        client->device->responses = {Challenge(challenge), "HTTP/1.1 200 OK\r\n\r\n"};
+        EXPECT_EQ((*client)->Navigate(&fresh, nullptr), S_OK);
+        sent.push_back(AuthorizationOf(client->device->requests.back()));
+        sent.push_back(std::to_string((*client)->GetStatusCode()));
+        return sent;
+    }
+
+    std::shared_ptr<CScriptedClient> client;
+    std::shared_ptr<CHTTPNavigateParams> params;
+};
 
 HRESULT Respond(NAVIGATE_CLIENT_INFO& client, const wchar_t* header, std::string_view body)
 {
@@ -190,6 +264,39 @@ TEST_F(OutOfMemory, ARedirectionGivesItsCode)
         return Trial{[=] { return client->Get(); },
                      [=] { return client->client->GetStatusCode() == 200 && BodyOf(*client->client) == "/there"; }};
     });
+}
+
+// The credentials and the state of the challenge are kept from another origin, and come back whole, whichever
+// allocation fails on the way there or back.
+TEST_F(OutOfMemory, ARedirectionElsewhereGivesTheCredentialsBack)
+{
+    script.navigate = [](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        return Respond(info, L"HTTP/1.1 200 OK\r\n\r\n", "there");
+    };
+    for (const std::string challenge :
+         {"Basic realm=\"r\"", R"(Digest realm="r", qop="auth", nonce="n", opaque="o")"}) {
+        for (const bool clients : {true, false}) {
+            SCOPED_TRACE(challenge + (clients ? " with the client's credentials" : " with the request's own"));
+            FailEachAllocation([&] {
+                const Authenticated authenticated(challenge, clients);
+                authenticated.client->device->responses = {
+                    "HTTP/1.1 301 Moved\r\nLocation: http://10.0.0.5/there\r\n\r\n"};
+                return Trial{[=] { return (*authenticated.client)->Navigate(authenticated.params.get(), nullptr); },
+                             [=] { return BodyOf(*authenticated.client->client) == "there"; },
+                             [=, &challenge, &clients] {
+                                 // The same client, asked as often without a redirection.
+                                 const Authenticated twin(challenge, clients);
+                                 if (authenticated.client->device->requests.size() > 2)
+                                     twin.AskAgain(challenge);
+                                 // A count that a failed try has taken is not given back: it may only rise.
+                                 std::vector<std::string> sent = authenticated.AskAgain(challenge);
+                                 std::vector<std::string> expected = twin.AskAgain(challenge);
+                                 EXPECT_GE(WithoutCount(sent[1]), WithoutCount(expected[1]));
+                                 EXPECT_EQ(sent, expected);
+                             }};
+            });
+        }
+    }
 }
 
 } // namespace TransportTests

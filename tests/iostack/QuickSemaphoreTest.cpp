@@ -1,6 +1,7 @@
 #include "iostack/QuickSemaphore.h"
 
 #include "tests/support/ScopedApi.h"
+#include "tests/support/Watchdog.h"
 #include "winapi/KernelApi.h"
 #include "winapi/Thread.h"
 
@@ -13,7 +14,14 @@ namespace {
 
 constexpr DWORD kOtherSignalled = WAIT_OBJECT_0 + 1;
 
-TEST(QuickSemaphore, CountsUpToItsMaximumAndWinsOverTheOtherObject)
+// A semaphore that loses a wake-up leaves its taker waiting for good, and the test with it.
+class QuickSemaphore : public testing::Test {
+    const TestSupport::CWatchdog m_watchdog{std::string("QuickSemaphore.") +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                            std::chrono::seconds(30)};
+};
+
+TEST_F(QuickSemaphore, CountsUpToItsMaximumAndWinsOverTheOtherObject)
 {
     const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();
     CQuickSemaphore semaphore;
@@ -32,7 +40,7 @@ TEST(QuickSemaphore, CountsUpToItsMaximumAndWinsOverTheOtherObject)
 }
 
 // The taker gives up every wait at once, so that releases keep meeting the end of a wait.
-TEST(QuickSemaphore, NeitherLosesNorInventsACountWhenAWaitIsGivenUp)
+TEST_F(QuickSemaphore, NeitherLosesNorInventsACountWhenAWaitIsGivenUp)
 {
     constexpr int kCounts = 2000;
     const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();
@@ -71,7 +79,7 @@ struct CWatchedKernel : XVWinApi::CKernelApi {
 };
 
 // While one taker waits, the count is below 0, and nothing is there to take.
-TEST(QuickSemaphore, NobodyTakesWhileATakerWaits)
+TEST_F(QuickSemaphore, NobodyTakesWhileATakerWaits)
 {
     CWatchedKernel kernel;
     const XVWinApi::UniqueHandle other = XVWinApi::MakeManualResetEvent();

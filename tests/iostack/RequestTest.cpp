@@ -1,6 +1,7 @@
 #include "iostack/HTTPClientFactory.h"
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Watchdog.h"
 
 namespace TransportTests {
 
@@ -127,6 +128,8 @@ TEST(Exchange, ADrainKeepsTheReadLockAndWithoutOneTheWriteComesFirst)
 
 TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
 {
+    // A sender that took a write of nothing for progress would try again for ever.
+    const TestSupport::CWatchdog watchdog("an exchange over a connection that fails or takes nothing");
     const std::pair<std::function<void(CScriptedConnection&)>, HRESULT> cases[] = {
         {[](auto& device) { device.openResults = {IOError_DeviceNotFound}; }, Error_DeviceNotFound},
         {[](auto& device) { device.openResults = {IOError_Cancelled}; }, Error_Cancelled},
@@ -309,6 +312,97 @@ TEST(Authentication, DigestCountsTheRequestsOfEachNonceAndAnswersForTheCount)
     // By hand: MD5("939e7578ed9e3c518a452acee763bce9:dcd98b7102dd2f0e8b11d0f600bfb0c093:00000002:0a4f113b:auth:"
     // "39aff3a2bab6126f332b942af96d3366"), the last being the RFC's HA2 of "GET:/dir/index.html".
     EXPECT_NE(requests[2].find(R"(response="15b6bb427e3fecd23a43cb702ce447d5")"), std::string::npos);
+}
+
+// A server that has let a nonce grow old says so with stale=true, and the request is answered once more with the new
+// one, even where it has been answered before. Any other second challenge, and a second stale one, end the exchange.
+TEST(Authentication, DigestAnswersAStaleNonceOnceMoreWithTheNewOne)
+{
+    const auto digest = [](const std::string& nonce, const std::string& more = "") {
+        return Challenge(R"(Digest realm="r", qop="auth", nonce=")" + nonce + '"' + more);
+    };
+    struct Case {
+        const char* name;
+        bool answeredBefore;
+        std::deque<std::string> responses;
+        // The nonce and count of each request of the exchange, "" for one without an Authorization line.
+        std::vector<std::string> sent;
+        int status;
+    };
+    const Case cases[] = {
+        {"stale", true, {digest("new", ", stale=true"), Ok("page")}, {"old:2", "new:1"}, 200},
+        {"stale, quoted and in capitals",
+         true,
+         {digest("new", R"(, stale="TRUE")"), Ok("page")},
+         {"old:2", "new:1"},
+         200},
+        {"stale first",
+         true,
+         {Challenge(R"(Digest stale=true, realm="r", qop=auth, nonce=new)"), Ok("page")},
+         {"old:2", "new:1"},
+         200},
+        {"not stale", true, {digest("new", ", stale=false"), Ok("never asked for")}, {"old:2"}, 401},
+        {"no stale", true, {digest("new"), Ok("never asked for")}, {"old:2"}, 401},
+        {"basic", true, {Challenge("Basic realm=r, stale=true"), Ok("never asked for")}, {"old:2"}, 401},
+        {"stale for ever",
+         true,
+         {digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},
+         {"old:2", "new:1"},
+         401},
+        {"stale after the first answer",
+         false,
+         {digest("old"), digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},
+         {"", "old:1", "new:1"},
+         401},
+        {"stale after the first answer, then good",
+         false,
+         {digest("old"), digest("new", ", stale=true"), Ok("page")},
+         {"", "old:1", "new:1"},
+         200},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        CScriptedClient client;
+        client->SetUserName(L"user");
+        client->SetPassword(L"secret");
+        CHTTPNavigateParams params = Request(L"/a");
+        if (entry.answeredBefore) {
+            client.device->responses = {digest("old"), Ok("first")};
+            ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+            ASSERT_EQ(client->GetStatusCode(), 200);
+        }
+        const size_t before = client.device->requests.size();
+        client.device->responses = entry.responses;
+
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), entry.status);
+        if (entry.status == 200) {
+            EXPECT_EQ(BodyOf(*client.client), "page");
+        }
+        std::vector<std::string> sent;
+        for (size_t index = before; index < client.device->requests.size(); ++index) {
+            const std::string authorization = AuthorizationOf(client.device->requests[index]);
+            const size_t nonce = authorization.find("nonce=\"");
+            const size_t count = authorization.find(", nc=");
+            sent.push_back(nonce == std::string::npos || count == std::string::npos
+                               ? authorization
+                               : authorization.substr(nonce + 7, authorization.find('"', nonce + 7) - nonce - 7) + ':' +
+                                     std::to_string(std::stoi(authorization.substr(count + 5, 8), nullptr, 16)));
+        }
+        EXPECT_EQ(sent, entry.sent);
+        EXPECT_EQ(client.device->OpenCount(), 0);
+    }
+
+    // Each exchange of a client may answer a stale nonce once, however the one before ended.
+    CScriptedClient client({digest("old"), Ok("first"), digest("new", ", stale=true"), digest("newer", ", stale=true"),
+                            digest("newest", ", stale=true"), Ok("page")});
+    client->SetUserName(L"user");
+    CHTTPNavigateParams params = Request(L"/a");
+    for (const int status : {200, 401, 200}) {
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), status);
+    }
+    EXPECT_EQ(client.device->requests.size(), 6u);
 }
 
 TEST(Authentication, TheChallengeChoosesTheScheme)

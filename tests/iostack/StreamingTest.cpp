@@ -2,6 +2,7 @@
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/Resources.h"
 #include "tests/support/ScopedApi.h"
+#include "tests/support/Watchdog.h"
 #include "winapi/KernelApi.h"
 
 #include <chrono>
@@ -101,7 +102,15 @@ struct CImpatientKernel : XVWinApi::CKernelApi {
 
 } // namespace
 
-TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
+// The reader and the worker wait for each other through the ring's semaphores, so a wake-up that is lost would leave
+// the test waiting for good. The bound is longer than the waits of WaitUntil, which say more.
+class Streaming : public testing::Test {
+    const TestSupport::CWatchdog m_watchdog{std::string("Streaming.") +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                            std::chrono::seconds(90)};
+};
+
+TEST_F(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
 {
     constexpr size_t kSize = 100 * kMegabyte;
     for (const bool slowReader : {true, false}) {
@@ -134,7 +143,7 @@ TEST(Streaming, AHugeBodyPassesUnchangedInTheMemoryOfTheRing)
     }
 }
 
-TEST(Streaming, ACancelEndsItAtTheNextBufferChange)
+TEST_F(Streaming, ACancelEndsItAtTheNextBufferChange)
 {
     CPageTransfer page(100 * kMegabyte, FlatOut);
     page.WaitForFullRing();
@@ -147,21 +156,23 @@ TEST(Streaming, ACancelEndsItAtTheNextBufferChange)
     EXPECT_LE(rest.bytes.size(), kRingSize);
 }
 
-TEST(Streaming, ACancelWhileTheReaderKeepsUpEndsTheBodyEarly)
+TEST_F(Streaming, ACancelWhileTheReaderKeepsUpEndsTheBodyEarly)
 {
     std::atomic<bool> cancelled = false;
     CStoppingProgress progress([&] { return cancelled.load(); });
-    // The device is slower than the reader, so that the ring never fills.
+    // Until the cancel, the device keeps a few buffers ahead of the reader, so that the ring never fills whatever the
+    // scheduler does; then it sends flat out.
+    constexpr size_t kAhead = 4 * kBufferSize;
+    std::atomic<size_t> received = 0;
     CPageTransfer page(
         100 * kMegabyte,
-        [](size_t) {
-            Sleep(1);
+        [&](size_t sent) {
+            WaitUntil([&] { return cancelled || sent < received + kAhead; });
             return true;
         },
         &progress);
 
     std::vector<BYTE> block(100000);
-    size_t received = 0;
     size_t sentAtCancel = 0;
     HRESULT result = S_OK;
     while (result == S_OK) {
@@ -178,7 +189,7 @@ TEST(Streaming, ACancelWhileTheReaderKeepsUpEndsTheBodyEarly)
     EXPECT_LT(page.sent, sentAtCancel + 4 * kBufferSize) << "the body went on after the cancel";
 }
 
-TEST(Streaming, ACancelEndsAReadThatTheDeviceLeavesWaiting)
+TEST_F(Streaming, ACancelEndsAReadThatTheDeviceLeavesWaiting)
 {
     constexpr auto kPatience = std::chrono::seconds(5);
     for (const bool byTheCaller : {false, true}) {
@@ -207,7 +218,7 @@ TEST(Streaming, ACancelEndsAReadThatTheDeviceLeavesWaiting)
     }
 }
 
-TEST(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
+TEST_F(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
 {
     const size_t threads = TestSupport::CountThreads();
     const size_t objects = XVUtils::CountLiveDisposables();
@@ -227,7 +238,7 @@ TEST(Streaming, DestructionOutwaitsAReadOfAStalledDeviceAndLeavesNothing)
     WaitUntil([&] { return TestSupport::CountThreads() <= threads; });
 }
 
-TEST(Streaming, AFlushReadsTheBodyToItsEndWithoutAReader)
+TEST_F(Streaming, AFlushReadsTheBodyToItsEndWithoutAReader)
 {
     CPageTransfer page(10 * kMegabyte, FlatOut);
     page.WaitForFullRing();
@@ -241,7 +252,7 @@ TEST(Streaming, AFlushReadsTheBodyToItsEndWithoutAReader)
     WaitUntil([&] { return page.sent == 10 * kMegabyte; });
 }
 
-TEST(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
+TEST_F(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
 {
     std::atomic<CPipeDevice*> pipe = nullptr;
     std::string request;
@@ -267,7 +278,7 @@ TEST(Streaming, ARequestWithoutADrainReachesTheDeviceInMidPage)
 }
 
 // The reader of the page is the one who asks, so waiting for the page to end would never end.
-TEST(Streaming, ARequestOfTheReaderOfAFullRingFailsWithOrWithoutADrain)
+TEST_F(Streaming, ARequestOfTheReaderOfAFullRingFailsWithOrWithoutADrain)
 {
     for (const DWORD flags : {DWORD{0}, NAVIGATE_FLAG_NO_DRAIN}) {
         SCOPED_TRACE(flags);
@@ -285,7 +296,7 @@ TEST(Streaming, ARequestOfTheReaderOfAFullRingFailsWithOrWithoutADrain)
     }
 }
 
-TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
+TEST_F(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
 {
     const std::string body = "0123456789abcdefghijKLMNO";
     const std::string chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n19\r\n" + body + "\r\n";
@@ -311,7 +322,30 @@ TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
     }
 }
 
-TEST(Streaming, NeedsAConnectionAndAtLeastOneBuffer)
+// The ring lends the request a window of its own while the page comes, and takes it back, also from a page that fails.
+TEST_F(Streaming, TheRequestOfAPageIsGivenBackWithoutTheWindowOfTheRing)
+{
+    for (const std::string& response :
+         {Ok("page"), std::string("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\npage")}) {
+        SCOPED_TRACE(response);
+        const CScriptedClient script({response, Ok("again")});
+        CHTTPNavigateParams params = Request(L"/page");
+        {
+            CBufferedHTTPTransaction transaction;
+            ASSERT_EQ(transaction.Initialize(script.device.get(), 10, 2), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            ReadToEnd(transaction);
+        }
+        EXPECT_EQ(params.GetContentBuffer(), nullptr);
+        EXPECT_EQ(params.GetReadContentCallback(), nullptr);
+
+        // The next body goes to the client, and not to a ring that is gone.
+        EXPECT_EQ(script->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(BodyOf(*script.client), "again");
+    }
+}
+
+TEST_F(Streaming, NeedsAConnectionAndAtLeastOneBuffer)
 {
     const CScriptedClient script({Ok("one buffer is enough")});
     CHTTPNavigateParams params = Request(L"/page");

@@ -2,6 +2,7 @@
 #include "tests/iostack/FakeDevices.h"
 #include "tests/iostack/PipeDevice.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Watchdog.h"
 #include "winapi/Module.h"
 
 #include <future>
@@ -44,7 +45,14 @@ HRESULT OpenElsewhere(const std::wstring& path)
 
 } // namespace
 
-TEST(UsbTransfer, MovesBytesAndWaitsForThoseThatComeLate)
+// A transfer that the device leaves waiting ends at its time-out or at a cancel; one that missed both would leave the
+// test waiting for good.
+class UsbTransfer : public testing::Test {
+    const TestSupport::CWatchdog m_watchdog{std::string("UsbTransfer.") +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
+
+TEST_F(UsbTransfer, MovesBytesAndWaitsForThoseThatComeLate)
 {
     CPipeDevice pipe;
     const auto connection = pipe.Connect();
@@ -59,7 +67,7 @@ TEST(UsbTransfer, MovesBytesAndWaitsForThoseThatComeLate)
     EXPECT_EQ(read.bytes, "pong");
 }
 
-TEST(UsbTransfer, ASilentDeviceTimesOutInSlicesAndLeavesNoReadBehind)
+TEST_F(UsbTransfer, ASilentDeviceTimesOutInSlicesAndLeavesNoReadBehind)
 {
     CPipeDevice pipe;
     const auto connection = pipe.Connect();
@@ -81,7 +89,7 @@ TEST(UsbTransfer, ASilentDeviceTimesOutInSlicesAndLeavesNoReadBehind)
     EXPECT_TRUE(connection->IsOpen());
 }
 
-TEST(UsbTransfer, ACancelledReadStillDeliversWhatCameInItsGrace)
+TEST_F(UsbTransfer, ACancelledReadStillDeliversWhatCameInItsGrace)
 {
     CPipeDevice pipe;
     const auto connection = pipe.Connect();
@@ -95,7 +103,7 @@ TEST(UsbTransfer, ACancelledReadStillDeliversWhatCameInItsGrace)
     EXPECT_EQ(read.bytes, "just in time");
 }
 
-TEST(UsbTransfer, AnEmptyPacketIsReadPastButNotOnAHandleThatWasClosedMeanwhile)
+TEST_F(UsbTransfer, AnEmptyPacketIsReadPastButNotOnAHandleThatWasClosedMeanwhile)
 {
     for (const bool closes : {false, true}) {
         SCOPED_TRACE(closes);
@@ -126,7 +134,7 @@ TEST(UsbTransfer, AnEmptyPacketIsReadPastButNotOnAHandleThatWasClosedMeanwhile)
     }
 }
 
-TEST(UsbTransfer, AWriteThatTheDeviceDoesNotTakeIsCancelledOrTimesOut)
+TEST_F(UsbTransfer, AWriteThatTheDeviceDoesNotTakeIsCancelledOrTimesOut)
 {
     CPipeDevice pipe;
     const auto connection = pipe.Connect();
@@ -143,7 +151,7 @@ TEST(UsbTransfer, AWriteThatTheDeviceDoesNotTakeIsCancelledOrTimesOut)
     EXPECT_EQ(pipe.Waiting(), 0u);
 }
 
-TEST(UsbTransfer, OnlyAPrinterInterfaceReadsAhead)
+TEST_F(UsbTransfer, OnlyAPrinterInterfaceReadsAhead)
 {
     const std::string ready(300, 'r');
     CPipeDevice printer(L"{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
