@@ -223,12 +223,9 @@ public:
     }
     HRESULT GetWalkupScanSettings(WalkupScanSettings* settings, IProgress*) override
     {
-        return Answer(*settings, WalkupScanSettings{L"SavePDF", ePlex_Duplex}, m_device.panelResult);
+        return Answer(*settings, m_device.panelSettings, m_device.panelResult);
     }
-    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override
-    {
-        return Answer(*caps, WalkupScanCaps{1, true, 60.9});
-    }
+    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override { return Answer(*caps, m_device.panelCaps); }
 
     HRESULT IsSubscribed(bool*, IProgress*) override { return E_NOTIMPL; }
     HRESULT WaitForScanEvent(bool*, DWORD, DWORD*, IProgress*) override { return E_NOTIMPL; }

@@ -35,6 +35,8 @@ public:
     std::deque<FakePage> pages;
     unsigned emptyReads = 0;
     std::atomic<DWORD> eventType = XVDeviceModel::Event_ScanRequested;
+    XVDeviceModel::WalkupScanSettings panelSettings{L"SavePDF", XVDeviceModel::ePlex_Duplex};
+    XVDeviceModel::WalkupScanCaps panelCaps{1, true, 60.9};
 
     HRESULT capabilitiesResult = S_OK;
     HRESULT walkupResult = S_OK;
