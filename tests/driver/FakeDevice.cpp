@@ -43,10 +43,13 @@ public:
     }
     HRESULT GetColorEntries(std::vector<ColorEntry>& entries) override
     {
-        entries = {{eColorType_Color8, {}, {eImageTransform_Sharpening}, {eGrayRendering_Red}},
-                   {eColorType_Gray8, {}, {}, {eGrayRendering_NTSC, eGrayRendering_GrayCcd}},
-                   {eColorType_K1},
-                   {eColorType_Color16}};
+        const ColorEntry all[] = {{eColorType_Color8, {}, {eImageTransform_Sharpening}, {eGrayRendering_Red}},
+                                  {eColorType_Gray8, {}, {}, {eGrayRendering_NTSC, eGrayRendering_GrayCcd}},
+                                  {eColorType_K1},
+                                  {eColorType_Color16}};
+        entries.clear();
+        std::ranges::copy_if(all, std::back_inserter(entries),
+                             [&](const ColorEntry& entry) { return m_device.colorTypes.contains(entry.colorType); });
         return S_OK;
     }
     HRESULT IsJPEGSupported(EColorType type, bool& supported) override
