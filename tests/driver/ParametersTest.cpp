@@ -159,6 +159,18 @@ TEST_F(ScanParameters, ReachTheJob)
                    {"Duplex", 0}});
 }
 
+// Until the capabilities have offered a choice of content, the source's own holds.
+TEST_F(ScanParameters, AContentTypeCountsOnceTheCapabilitiesOfferIt)
+{
+    SCANNER_PARAMETERS parameters = Parameters(BW, 8, 8);
+    parameters.byContentType = T_CONTENT_DOCUMENT;
+    ASSERT_EQ(Set(parameters), kSuccess);
+    EXPECT_EQ(SettingsSent()["ContentType"], eContentType_Photo);
+    ReadCapabilities();
+    ASSERT_EQ(Set(parameters), kSuccess);
+    EXPECT_EQ(SettingsSent()["ContentType"], eContentType_Document);
+}
+
 TEST_F(ScanParameters, JpegIsAskedForOnlyWhereTheDeviceHasIt)
 {
     device.jpegTypes = {eColorType_Gray8, eColorType_K1};
