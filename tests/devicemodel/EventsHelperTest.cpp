@@ -72,9 +72,10 @@ TEST_F(EventsHelper, FindsTheFirstEventOfTheCategoryAboutTheResource)
 {
     client->Script({Table(Event("JobEvent", "0", {"/a"}) + Event("scanevent", "1", {"/a"}) + Event("ScanEvent", "2") +
                           Event("ScanEvent", "3", {"http://host:8080/a", "/second"}) + Event("ScanEvent", "4", {"/a"}) +
-                          Event("ScanEvent", "5", {"/b"}))});
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"http://other/b", L"5"}, {L"/A", L""}, {L"/second", L""}, {L"http://host", L""}, {L"/a", L"3"}};
+                          Event("ScanEvent", "5", {"/b"}) + Event("ScanEvent", "6", {"http://host/scan/jobs/1"}))});
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"http://other/b", L"5"}, {L"/A", L""},
+                                                               {L"/second", L""},         {L"http://host", L""},
+                                                               {L"/scan/jobs/1", L"6"},   {L"/a", L"3"}};
     for (const auto& [uri, stamp] : cases) {
         EXPECT_EQ(Last(uri), *stamp ? S_OK : E_KCM_EVENT_NOT_FOUND) << uri;
         EXPECT_EQ(event.AgingStamp, stamp) << uri;
@@ -85,6 +86,11 @@ TEST_F(EventsHelper, FindsTheFirstEventOfTheCategoryAboutTheResource)
     EXPECT_EQ(Last(L""), S_OK);
     EXPECT_EQ(event.AgingStamp + event.ResourceURI + event.ResourceType, L"2");
     EXPECT_EQ(client->requests.back().uri, L"/EventMgmt/EventTable");
+
+    // An empty resource takes the first event of the category, whatever it is about.
+    client->Script({Table(Event("JobEvent", "7", {"/a"}) + Event("ScanEvent", "8", {"/b"}), L"v2")});
+    EXPECT_EQ(Last(L""), S_OK);
+    EXPECT_EQ(event.AgingStamp + event.ResourceURI, L"8/b");
 }
 
 TEST_F(EventsHelper, AMissingOrUnchangedTableHoldsNoEvent)

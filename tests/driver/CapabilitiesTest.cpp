@@ -184,6 +184,36 @@ TEST_F(Capabilities, OnlyTheCompressionThatWasReportedIsAccepted)
     }
 }
 
+// Any one kind of image that the device can send as JPEG makes it a choice, barred for the others.
+TEST_F(Capabilities, JpegIsOfferedWhenAnyKindHasIt)
+{
+    const struct {
+        std::set<EColorType> types;
+        DWORD offered, color, grey, bw;
+    } cases[] = {{{}, 1, 0, 0, 0},
+                 {{eColorType_Color8}, 5, 0, 4, 4},
+                 {{eColorType_Gray8}, 5, 4, 0, 4},
+                 {{eColorType_K1}, 5, 4, 4, 0}};
+    for (const auto& [types, offered, color, grey, bw] : cases) {
+        SCOPED_TRACE(offered + color * 2 + grey * 4 + bw * 8);
+        device.jpegTypes = types;
+        const COMPRESSION_CAPABILITIES caps = Get(&ICompression::GetCompressionCapabilities);
+        EXPECT_EQ(caps.dwTypesOfCompression, offered);
+        EXPECT_EQ((std::array{caps.dwExcludeColorCompressionTypes, caps.dwExcludeGreyscaleCompressionTypes,
+                              caps.dwExcludeBWCompressionTypes}),
+                  (std::array{color, grey, bw}));
+    }
+}
+
+// The optical resolution is the smaller of the two, compared as signed numbers, and never above the horizontal one.
+TEST_F(Capabilities, TheOpticalResolutionIsNeverAboveTheHorizontalOne)
+{
+    device.platen.maxYRes = 0x80000000;
+    const SCANNER_CAPABILITIES caps = Get(&IScanner::GetScannerCapabilities);
+    EXPECT_EQ(caps.wOpticalResolution, 1200);
+    EXPECT_EQ(caps.wMaximumYResolution, 1200);
+}
+
 TEST_F(Capabilities, AnEmptyFeederIsAnAnswerAndOtherTroubleAFailure)
 {
     const std::pair<HRESULT, Outcome> cases[] = {{S_OK, kSuccess},

@@ -43,10 +43,13 @@ public:
     }
     HRESULT GetColorEntries(std::vector<ColorEntry>& entries) override
     {
-        entries = {{eColorType_Color8, {}, {eImageTransform_Sharpening}, {eGrayRendering_Red}},
-                   {eColorType_Gray8, {}, {}, {eGrayRendering_NTSC, eGrayRendering_GrayCcd}},
-                   {eColorType_K1},
-                   {eColorType_Color16}};
+        const ColorEntry all[] = {{eColorType_Color8, {}, {eImageTransform_Sharpening}, {eGrayRendering_Red}},
+                                  {eColorType_Gray8, {}, {}, {eGrayRendering_NTSC, eGrayRendering_GrayCcd}},
+                                  {eColorType_K1},
+                                  {eColorType_Color16}};
+        entries.clear();
+        std::ranges::copy_if(all, std::back_inserter(entries),
+                             [&](const ColorEntry& entry) { return m_device.colorTypes.contains(entry.colorType); });
         return S_OK;
     }
     HRESULT IsJPEGSupported(EColorType type, bool& supported) override
@@ -235,12 +238,9 @@ public:
     }
     HRESULT GetWalkupScanSettings(WalkupScanSettings* settings, IProgress*) override
     {
-        return Answer(*settings, WalkupScanSettings{L"SavePDF", ePlex_Duplex}, m_device.panelResult);
+        return Answer(*settings, m_device.panelSettings, m_device.panelResult);
     }
-    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override
-    {
-        return Answer(*caps, WalkupScanCaps{1, true, 60.9});
-    }
+    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override { return Answer(*caps, m_device.panelCaps); }
 
     HRESULT IsSubscribed(bool*, IProgress*) override { return E_NOTIMPL; }
     HRESULT WaitForScanEvent(bool*, DWORD, DWORD*, IProgress*) override { return E_NOTIMPL; }

@@ -35,10 +35,14 @@ public:
     SourceLimits feeder{600, 300, 2550, 400};
     bool hasFeeder = true;
     std::vector<XVDeviceModel::ResolutionEntry> resolutions;
+    std::set<XVDeviceModel::EColorType> colorTypes{XVDeviceModel::eColorType_Color8, XVDeviceModel::eColorType_Gray8,
+                                                   XVDeviceModel::eColorType_K1, XVDeviceModel::eColorType_Color16};
     std::set<XVDeviceModel::EColorType> jpegTypes{XVDeviceModel::eColorType_Color8, XVDeviceModel::eColorType_Gray8};
     std::deque<FakePage> pages;
     unsigned emptyReads = 0;
     std::atomic<DWORD> eventType = XVDeviceModel::Event_ScanRequested;
+    XVDeviceModel::WalkupScanSettings panelSettings{L"SavePDF", XVDeviceModel::ePlex_Duplex};
+    XVDeviceModel::WalkupScanCaps panelCaps{1, true, 60.9};
 
     HRESULT capabilitiesResult = S_OK;
     HRESULT walkupResult = S_OK;

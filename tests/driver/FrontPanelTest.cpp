@@ -115,6 +115,25 @@ TEST_F(FrontPanel, TheShortcutQueryRefreshesTheOtherProperties)
     }
 }
 
+// What the device's panel offers, and a time-out of any number that it may send.
+TEST_F(FrontPanel, PropertiesFollowWhatThePanelOffers)
+{
+    OpenAndLock();
+    std::wstring tag = PROPSTR_AIO_FRONTPANEL_SHORTCUT;
+    device.panelSettings = {L"", XVDeviceModel::ePlex_Simplex};
+    for (const auto& [timeout, seconds] :
+         {std::pair{-5.5, 0u}, {0.99, 0u}, {1e12, MAXDWORD}, {4294967295.5, MAXDWORD}, {7.0, 7u}}) {
+        SCOPED_TRACE(timeout);
+        device.panelCaps = {1, false, timeout};
+        XVWinApi::TUniqueResource<LPWSTR, ::CoTaskMemFree> text;
+        EXPECT_EQ(Call(&IHWProperty::GetHWPropString, tag.data(), text.put()), kSuccess);
+        EXPECT_STREQ(text.get(), L"");
+        EXPECT_EQ(Value(PROPVAL_AIO_FRONTPANEL_DUPLEX), 0u);
+        EXPECT_EQ(Value(PROP_AIO_FRONTPANEL_SCAN_CAPS), 0u);
+        EXPECT_EQ(Value(PROP_AIO_FRONTPANEL_USER_TIMEOUT), seconds);
+    }
+}
+
 TEST_F(FrontPanel, AnyOtherTagIsUnknown)
 {
     OpenAndLock();

@@ -76,6 +76,24 @@ TEST_F(ScanParameters, ADepthMustHaveBeenReportedForItsSource)
     EXPECT_EQ(Set(Parameters(COLOR, 8, 8, T_METHOD_XPA_NEGATIVE)), kRefused);
 }
 
+// A device with one of the two depths: each mode is held to its own.
+TEST_F(ScanParameters, EachModeIsHeldToTheDepthOfItsOwnKind)
+{
+    for (const auto& [offered, mode, other] :
+         {std::tuple{eColorType_Color8, COLOR, GREYSCALE}, {eColorType_Gray8, GREYSCALE, COLOR}}) {
+        SCOPED_TRACE(mode);
+        device.colorTypes = {offered};
+        Call(&IScanner::CloseScannerSession);
+        OpenAndLock();
+        Get(&IScanner::GetScannerCapabilities);
+        Get(&IADF2::GetADF2Capabilities);
+        for (const WORD method : {T_METHOD_FLATBED, T_METHOD_ADF}) {
+            EXPECT_EQ(Set(Parameters(mode, 8, 8, method)), kSuccess) << method;
+            EXPECT_EQ(Set(Parameters(other, 8, 8, method)), kRefused) << method;
+        }
+    }
+}
+
 TEST_F(ScanParameters, ReachTheJob)
 {
     ReadCapabilities();
@@ -139,6 +157,18 @@ TEST_F(ScanParameters, ReachTheJob)
                    {"ContentType", 1},
                    {"Height", 40},
                    {"Duplex", 0}});
+}
+
+// Until the capabilities have offered a choice of content, the source's own holds.
+TEST_F(ScanParameters, AContentTypeCountsOnceTheCapabilitiesOfferIt)
+{
+    SCANNER_PARAMETERS parameters = Parameters(BW, 8, 8);
+    parameters.byContentType = T_CONTENT_DOCUMENT;
+    ASSERT_EQ(Set(parameters), kSuccess);
+    EXPECT_EQ(SettingsSent()["ContentType"], eContentType_Photo);
+    ReadCapabilities();
+    ASSERT_EQ(Set(parameters), kSuccess);
+    EXPECT_EQ(SettingsSent()["ContentType"], eContentType_Document);
 }
 
 TEST_F(ScanParameters, JpegIsAskedForOnlyWhereTheDeviceHasIt)

@@ -118,6 +118,7 @@ TEST(TraceConfiguration, KeepsTheLastBaseAndStopsAtWhatItCannotRead)
         DWORD level, sizeKB;
     } cases[] = {{"LogLevel 10000040\nLogSizeKB 400", 0x10000040, 0x400},
                  {"LogLevel 0xFF\nLogRollCount 3\nLogSizeKB 20000", 0xFF, 20000},
+                 {"LogLevel 0XFF\nLogSizeKB 20", 0xFF, 0x20},
                  {"LogEnabled=1\nLogSizeKB 4", 0, 0},
                  {"LogSizeKB 4 loglevel 1 LogLevel 2", 0, 4},
                  {"LogSizeKB 99999999999 LogLevel 2", 0, 0},

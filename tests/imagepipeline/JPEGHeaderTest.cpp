@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace TestSupport;
 using namespace XVImagePipeline;
 
@@ -34,6 +36,18 @@ Bytes Patched(Bytes segment, std::size_t offset, BYTE value)
 {
     segment.at(offset) = value;
     return segment;
+}
+
+// One code of each length up to `lookupBits`, then three of the next length where two are left: a table that fails
+// only by being too full, whose codes are all longer than the table's lookup.
+Bytes OverFull(unsigned lookupBits)
+{
+    Bytes counts(16, 0);
+    std::fill_n(counts.begin(), lookupBits, BYTE{1});
+    counts[lookupBits] = 3;
+    Bytes values(lookupBits + 3);
+    std::iota(values.begin(), values.end(), BYTE{0});
+    return counts + values;
 }
 
 ImageTraits TraitsAfterHeader(const Bytes& header, LONG useDnlHeight)
@@ -139,6 +153,8 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
         {"quantisation slot 4", tables + Patched(quant, 4, 4) + frame + scan},
         {"Huffman slot 4", tables + Patched(huffman, 4, 4) + frame + scan},
         {"three codes of one bit", tables + Segment(0xC4, Bytes{0, 3} + Bytes(15) + Bytes{0, 1, 2}) + frame + scan},
+        {"over-full DC table in a spare slot", tables + Segment(0xC4, Bytes{0x03} + OverFull(9)) + frame + scan},
+        {"over-full AC table in a spare slot", tables + Segment(0xC4, Bytes{0x13} + OverFull(12)) + frame + scan},
         {"a header too long", tables + Segment(0xE2, Bytes(9000)) + Segment(0xE2, Bytes(9000)) + frame + scan},
         {"compact, no components", kSoi + Compact(8, 0, 0x1000, 0x1000)},
         {"compact, five components", kSoi + Compact(8, 5, 0x1111, 0x1111)},

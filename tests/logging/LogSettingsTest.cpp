@@ -67,6 +67,39 @@ TEST_F(Settings, EachKeyOverridesTheOneAboveAndWrongTypesAreIgnored)
     EXPECT_EQ(L"(##) module\r\n(DB) file\r\n", TestSupport::ReadLog(m_folder / L"process.log"));
 }
 
+// A source file's key starts from its module's settings: what it leaves out, and a log file that it names as "",
+// come from the module.
+TEST_F(Settings, ASourceFileTakesWhatItsKeyLeavesOutFromItsModule)
+{
+    const std::wstring moduleKey = m_processKey + L"\\Sample";
+    m_registry.Set(moduleKey, L"LogInfoDetailLevel", 4);
+    m_registry.Set(moduleKey, L"LogFileName", m_folder / L"module.log");
+    m_registry.Set(moduleKey + L"\\quiet.cpp", L"LogCategories", LOGF_INFO);
+    m_registry.Set(moduleKey + L"\\unnamed.cpp", L"LogFileName", L"");
+
+    const CLogSourceFile quiet("quiet.cpp");
+    const CLogSourceFile unnamed("unnamed.cpp");
+    for (const DWORD level : {4, 5})
+        FileLog{&m_module, &quiet}.Log(LOGF_INFO | level, 1, L"quiet level %d", level);
+    FileLog{&m_module, &quiet}.Log(LOGF_ERROR, 1, L"quiet error");
+    FileLog{&m_module, &unnamed}.Log(LOGF_ERROR, 1, L"unnamed error");
+    EXPECT_EQ(L"(I4) quiet level 4\r\n(##) unnamed error\r\n", TestSupport::ReadLog(m_folder / L"module.log"));
+}
+
+// Modules that name one file in different case share its record, so the second does not start the file anew.
+TEST_F(Settings, ModulesShareALogFileWhateverTheCaseOfItsName)
+{
+    SetOptions(LOGOPT_CREATE_NEW);
+    m_registry.Set(m_processKey + L"\\Sample", L"LogFileName", m_folder / L"Shared.log");
+    m_registry.Set(m_processKey + L"\\Other", L"LogFileName", m_folder / L"SHARED.LOG");
+
+    CLogModule other(L"Other", "", "", nullptr, 0);
+    Line(L"first");
+    FileLog{&other, &m_sourceFile}.Log(LOGF_ERROR, 7, L"second");
+    Line(L"third");
+    EXPECT_EQ(L"(##) first\r\n(##) second\r\n(##) third\r\n", TestSupport::ReadLog(m_folder / L"shared.log"));
+}
+
 TEST_F(Settings, AreReadAgainAfterThePollTime)
 {
     m_clock.FreezeAt(0xFFFFF000);
