@@ -336,13 +336,13 @@ void CConversation::Babble(const Answer& answer)
         SendBodyPart(part);
 }
 
-// Hears and answers nothing more, until the client gives up the connection. The job goes on, and waits for its cancel.
+// Hears and answers nothing more, until the client gives up the connection, which loses the job as any other whose
+// page was on its way. Until then the job goes on, and a cancel that comes on this connection is not heard.
 void CConversation::FallSilent(const Upload& upload, std::string_view head, std::string_view body)
 {
     m_channel.Write(head);
     m_channel.Write(body);
     StrikePage(upload, Fault::SilentInBody);
-    m_uploading.reset();
     for (;;)
         m_channel.Read();
 }
