@@ -4,7 +4,6 @@
 #include "devicemanager/SizedRecord.h"
 #include "logging/Log.h"
 #include "winapi/Handles.h"
-#include "winapi/ScopeExit.h"
 #include "winapi/SetupApi.h"
 
 #include <algorithm>
@@ -33,11 +32,17 @@ ci_wstring ReadPrefix(DEVINST node)
     return prefix;
 }
 
-// False when the registry could not tell; a node without a text of that name has none.
-bool ReadPrefix(DEVINST node, ci_wstring& prefix)
+// A node whose key cannot be read (access denied, or gone since the walk began) counts as one without a prefix, so that
+// it costs only its own links.
+ci_wstring ReadPrefixOrLog(DEVINST node)
 {
+    ci_wstring prefix;
     const HRESULT hr = CDevNode(node).ReadEnumValue(L"ParentIdPrefix", prefix);
-    return hr == S_OK || hr == E_DM_VALUENOTFOUND || hr == E_DM_WRONGDATATYPE;
+    if (hr == S_OK)
+        return prefix;
+    if (hr != E_DM_VALUENOTFOUND && hr != E_DM_WRONGDATATYPE)
+        XV_LOG_ERROR(L"The ParentIdPrefix of device node %u cannot be read, hr = 0x%08X", node, hr);
+    return {};
 }
 
 ci_wstring ReadInstancePart(DEVINST node)
@@ -47,15 +52,16 @@ ci_wstring ReadInstancePart(DEVINST node)
     return part;
 }
 
-// False when the id could not be read; an id without a backslash has an empty part.
-bool ReadInstancePart(DEVINST node, ci_wstring& part)
+// A node whose id cannot be read counts as one without an instance part, and so as nobody's child.
+ci_wstring ReadInstancePartOrLog(DEVINST node)
 {
     ci_wstring id;
-    if (!CDevNode(node).GetDeviceID(id))
-        return false;
+    if (!CDevNode(node).GetDeviceID(id)) {
+        XV_LOG_ERROR(L"The instance id of device node %u cannot be read", node);
+        return {};
+    }
     const size_t last = id.rfind(L'\\');
-    part = last == ci_wstring::npos ? ci_wstring() : id.substr(last + 1);
-    return true;
+    return last == ci_wstring::npos ? ci_wstring() : id.substr(last + 1);
 }
 
 bool CarriesPrefix(DEVINST node, const ci_wstring& prefix)
@@ -155,15 +161,15 @@ void CDevNodeCache::Rebuild(IProgress& progress)
     if (!set)
         return;
 
-    // Maps that lack a node or a link would pass for fresh ones, so a rebuild that cannot finish leaves none.
-    XVWinApi::ScopeExit forget([this] { Forget(); });
+    // Maps that lack nodes would pass for fresh ones, so an enumeration that cannot finish leaves none. A node that
+    // cannot be read is kept, without links.
     PrefixOwners owners;
-    if (!ListNodes(set.get(), owners, steps))
+    if (!ListNodes(set.get(), owners, steps)) {
+        Forget();
         return;
+    }
     steps.NextStep();
-    if (!LinkNodes(owners, steps))
-        return;
-    forget.Dismiss();
+    LinkNodes(owners, steps);
     steps.NextStep();
 }
 
@@ -181,12 +187,7 @@ bool CDevNodeCache::ListNodes(HDEVINFO set, PrefixOwners& owners, IProgress& pro
         progress.Refresh();
         const DEVINST node = record.DevInst;
         m_parents[node] = 0;
-        ci_wstring prefix;
-        if (!ReadPrefix(node, prefix)) {
-            XV_LOG_ERROR(L"The ParentIdPrefix of device node %u cannot be read", node);
-            return false;
-        }
-        if (!prefix.empty()) {
+        if (ci_wstring prefix = ReadPrefixOrLog(node); !prefix.empty()) {
             m_children.try_emplace(node);
             owners.try_emplace(std::move(prefix), node);
         }
@@ -198,18 +199,14 @@ bool CDevNodeCache::ListNodes(HDEVINFO set, PrefixOwners& owners, IProgress& pro
     return true;
 }
 
-bool CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
+void CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
 {
     if (m_parents.empty())
-        return true;
+        return;
 
     CProgressAggregator steps(&progress, static_cast<unsigned>(m_parents.size()));
     for (auto& [node, parent] : m_parents) {
-        ci_wstring part;
-        if (!ReadInstancePart(node, part)) {
-            XV_LOG_ERROR(L"The instance id of device node %u cannot be read", node);
-            return false;
-        }
+        const ci_wstring part = ReadInstancePartOrLog(node);
         steps.NextStep();
         for (const auto& [prefix, owner] : owners) {
             // A device chooses its own serial number. It must not close a circle, round which walks would never end.
@@ -220,7 +217,6 @@ bool CDevNodeCache::LinkNodes(const PrefixOwners& owners, IProgress& progress)
             }
         }
     }
-    return true;
 }
 
 // A node counts as its own descendant.

@@ -33,9 +33,9 @@ private:
     bool IsStale(DEVINST node) const;
     void Rebuild(XVUtils::IProgress& progress);
     void Forget();
-    // False when a node could not be read.
+    // False when the enumeration itself failed.
     bool ListNodes(HDEVINFO set, PrefixOwners& owners, XVUtils::IProgress& progress);
-    bool LinkNodes(const PrefixOwners& owners, XVUtils::IProgress& progress);
+    void LinkNodes(const PrefixOwners& owners, XVUtils::IProgress& progress);
     bool DescendsFrom(DEVINST node, DEVINST ancestor) const;
     DEVINST RecordedParent(DEVINST node) const;
 

@@ -97,6 +97,8 @@ private:
     HRESULT ReadPiece(DWORD size);
     XVImagePipeline::Status Convert(BYTE* buffer, DWORD bytesRequested, DWORD& produced);
     HRESULT Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced);
+    HRESULT CheckImage(XVImagePipeline::Status status);
+    HRESULT CheckFrame(const XVImagePipeline::ImageTraits& frame);
     HRESULT StopJob();
     void Delete_pInBuffer();
 
@@ -127,6 +129,9 @@ private:
     DWORD m_ulInBufferBytes = 0;
     bool m_ReadDone = false;
     bool m_IP_DONEreached = false;
+    bool m_bFrameChecked = false;
+    LONG m_lFrameRows = 0;        // as the frame gives them, or unknown
+    bool m_bImageFailed = false;  // the pipe refused the page's data, or its image is not the job's
     bool m_bTransferring = false; // from a page's start until its data has ended or it is stopped
     HRESULT m_pageFailure = S_OK;
 

@@ -7,6 +7,7 @@
 #include "winapi/KernelApi.h"
 
 #include <cstring>
+#include <utility>
 
 XV_LOG_SOURCE_FILE_AS(QZScanVorelMiniDvr, "RestScan2.cpp");
 
@@ -145,7 +146,8 @@ HRESULT CRestScan2::SetUpImagePipeLine(EInputSource source)
                    L"CRestScan2::SetUpImagePipeLine ipSetDefaultInputTraits error");
 
         m_pImagePipe = std::move(pipe);
-        m_ReadDone = m_IP_DONEreached = false;
+        m_ReadDone = m_IP_DONEreached = m_bFrameChecked = false;
+        m_lFrameRows = kUnknownRows;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -229,8 +231,10 @@ HRESULT CRestScan2::Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
         }
         // A cancel explains data that the decoder cannot use.
         XV_FAIL_IF(stopped == E_SCAN_CANCELLED, stopped, L"CRestScan2::UseImagePipeLine: the job was cancelled");
-        XV_FAIL_IF(status & (IP_ERROR | IP_INPUT_OVERRUN), E_FAIL,
-                   L"CRestScan2::UseImagePipeLine: ipConvert problem. %x returning E_FAIL", status);
+        if (const HRESULT hr = CheckImage(status); FAILED(hr)) {
+            m_bImageFailed = true;
+            return hr;
+        }
         XV_RETURN_IF_FAILED(stopped);
     }
     return S_OK;
@@ -285,6 +289,50 @@ Status CRestScan2::Convert(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
     return status;
 }
 
+// The driver core cuts the decoded bytes into lines of the job's length, so an image of another shape would come out
+// as lines that are not its rows, and one that ends before its frame's last row as a page cut short.
+HRESULT CRestScan2::CheckImage(Status status)
+{
+    XV_FAIL_IF(status & (IP_ERROR | IP_INPUT_OVERRUN), E_FAIL,
+               L"CRestScan2::UseImagePipeLine: ipConvert problem. %x returning E_FAIL", status);
+    if (ImageTraits frame; !m_bFrameChecked && m_pImagePipe->ipGetHeaderTraits(&frame) == IP_DONE) {
+        m_bFrameChecked = true;
+        m_lFrameRows = frame.lNumRows;
+        XV_RETURN_IF_FAILED(CheckFrame(frame));
+    }
+    if (ImageTraits image; (status & IP_DONE) && m_lFrameRows != kUnknownRows) {
+        m_pImagePipe->ipGetImageTraits(nullptr, &image);
+        XV_FAIL_IF(image.lNumRows < m_lFrameRows, E_FAIL,
+                   L"CRestScan2::UseImagePipeLine: the JPEG ended after %ld of its %ld rows", image.lNumRows,
+                   m_lFrameRows);
+    }
+    return S_OK;
+}
+
+// The height is known only for a page from the platen: the decoder leaves the feeder's to DNL or the end of the data.
+HRESULT CRestScan2::CheckFrame(const ImageTraits& frame)
+{
+    DWORD width = 0;
+    DWORD height = 0;
+    EColorSpace colorSpace = eColorSpace_Unknown;
+    const bool widthStated = SUCCEEDED(m_pIScanJob->get_ImageWidth(width)) && width != 0;
+    const bool heightStated = SUCCEEDED(m_pIScanJob->get_ImageHeight(height)) && height != 0;
+    m_pIScanJob->get_ColorSpace(colorSpace);
+    constexpr LONG kGrayComponents = 1;
+    constexpr LONG kColorComponents = 3;
+    const LONG components = colorSpace == eColorSpace_Color  ? kColorComponents
+                            : colorSpace == eColorSpace_Gray ? kGrayComponents
+                                                             : frame.lNumComponents;
+    XV_LOG_INFO(1,
+                L"CRestScan2::UseImagePipeLine: the JPEG is %ld x %ld with %ld components, the job %lu x %lu with %ld",
+                frame.lNumCols, frame.lNumRows, frame.lNumComponents, width, height, components);
+
+    const bool fits = (!widthStated || std::cmp_equal(frame.lNumCols, width)) && frame.lNumComponents == components &&
+                      (!heightStated || frame.lNumRows == kUnknownRows || std::cmp_equal(frame.lNumRows, height));
+    XV_FAIL_IF(!fits, E_FAIL, L"CRestScan2::UseImagePipeLine: the JPEG is not of the job's shape");
+    return S_OK;
+}
+
 HRESULT CRestScan2::StopJob()
 {
     bool bFPCancel = false;
@@ -302,6 +350,7 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
 {
     XV_LOG_FUNCTION(L"keepDeviceJob=%d", keepDeviceJob);
     const CAutoCriticalSection lock(m_csCalls);
+    const bool imageFailed = m_bImageFailed;
     DiscardPage();
     if (!m_pIScanJob) {
         XV_LOG_INFO(1, L"%s: m_pIScanJob == NULL.  No scan to stop.", xvFunctionName.data());
@@ -316,6 +365,8 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
     if (!m_pIScanJob->IsADFScanJobInProgress())
         SetCancel(false);
     UnsubscribeIfDue();
+    // The device knows nothing of what the decoder found, and may well report a good page.
+    XV_FAIL_IF(SUCCEEDED(hr) && imageFailed, E_FAIL, L"%s: the page's image was not usable", xvFunctionName.data());
     XV_RETURN(hr);
 }
 
@@ -326,6 +377,7 @@ void CRestScan2::DiscardPage()
     m_ulInBufferBytes = m_ulInBufferOffset = 0;
     m_bTransferring = false;
     m_pageFailure = S_OK;
+    m_bImageFailed = false;
 }
 
 void CRestScan2::DeleteImagePipeLine()

@@ -110,9 +110,10 @@ HRESULT CVorelRestScanner::StartPage(CHRESULT2& call, SessionState& state)
     m_bPageOpen = true;
     m_bBackSide = duplex && m_pScanJob->GetPageNumber() % 2 == 0;
     state.dwLinesDelivered = 0;
-    // A short back side has lowered the limit, and must not cut off the pages after it.
+    // A short back side has lowered the limit, and must not cut off the pages after it. The feeder's length rounds to
+    // the nearest line, which may be one more than GetBufferInfo has promised.
     if (m_bAdfScan)
-        state.dwLineLimit = FeederPageLines(state.ScanParams);
+        state.dwLineLimit = std::min(FeederPageLines(state.ScanParams), state.BufferInfo.dwPixelHeight);
     return m_pScanJob->get_BytesPerLine(state.dwDeviceBytesPerLine);
 }
 
@@ -237,9 +238,12 @@ HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::
         return call.Fail(TERR_INVALID_PARAMETER);
     }
 
+    // Whatever the device sends, a page has no more lines than GetBufferInfo has promised. Outside a page, the read
+    // is the job's to answer.
     const auto wanted = static_cast<DWORD>(buffer.size() / stride);
-    const DWORD linesLeft = state.dwLineLimit - std::min(state.dwLinesDelivered, state.dwLineLimit);
-    DWORD lines = m_bAdfScan ? std::min(wanted, linesLeft) : wanted;
+    const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
+    DWORD lines =
+        m_bAdfScan || m_bPageOpen ? std::min(wanted, limit - std::min(state.dwLinesDelivered, limit)) : wanted;
     bool dataEnded = false;
     const HRESULT hr = m_bAdfScan && m_bBackSide ? CopyBackSideLines(call, state, lineBytes, buffer.data(), lines)
                                                  : ReadDeviceLines(call, lineBytes, buffer.data(), lines, dataEnded);
@@ -249,7 +253,9 @@ HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::
     delivered = lines;
     state.dwLinesDelivered += lines;
     bytesRead = lines * stride;
-    return m_bAdfScan && (dataEnded || lines < wanted) ? call.Fail(TERR_SCANNER_END_OF_PAGE) : hr;
+    if (m_bAdfScan)
+        return dataEnded || lines < wanted ? call.Fail(TERR_SCANNER_END_OF_PAGE) : hr;
+    return lines < wanted ? S_FALSE : hr;
 }
 
 HRESULT CVorelRestScanner::CopyBackSideLines(CHRESULT2& call, const SessionState& state, DWORD lineBytes, BYTE* buffer,

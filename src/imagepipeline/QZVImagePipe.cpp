@@ -85,6 +85,14 @@ Status CImagePipe::ipGetImageTraits(ImageTraits* inTraits, ImageTraits* outTrait
     return copy(first, first.m_inTraits, inTraits) && copy(last, last.m_outTraits, outTraits) ? IP_DONE : IP_ERROR;
 }
 
+Status CImagePipe::ipGetHeaderTraits(ImageTraits* traits) const
+{
+    if (!traits || !m_headerTraits)
+        return IP_ERROR;
+    *traits = *m_headerTraits;
+    return IP_DONE;
+}
+
 Status CImagePipe::ipConvert(DWORD inBytes, const BYTE* in, DWORD* inUsed, DWORD* inNextPos, DWORD outBytes, BYTE* out,
                              DWORD* outUsed, DWORD* outThisPos)
 {
@@ -311,10 +319,12 @@ bool CImagePipe::EndHeader(std::size_t index, Status status)
         return false;
 
     DWORD transferBytes = 0;
-    if (index == 0)
+    if (index == 0) {
+        m_headerTraits = transform.m_inTraits;
         m_input.Reallocate(std::max(transform.m_dwInRowBytes, kMinStagingBytes));
-    else
+    } else {
         transferBytes = transform.m_dwInRowBytes;
+    }
 
     if (IsLast(index))
         m_output.Reallocate(std::max(transform.m_dwOutRowBytes, kMinStagingBytes));

@@ -24,6 +24,10 @@ public:
     // there is output. After IP_DONE, lNumRows is the rows counted.
     Status ipGetImageTraits(ImageTraits* inTraits, ImageTraits* outTraits) const;
 
+    // The input as the first transform's header described it, such as a JPEG frame's width, height and components,
+    // which no row count replaces. IP_ERROR until that header has been read.
+    Status ipGetHeaderTraits(ImageTraits* traits) const;
+
     // A null `in` says that the input has ended; a null `out` discards the output. Answers
     //   0                 when it wants more input or more output space,
     //   IP_DONE           when the whole image has been delivered,
@@ -65,6 +69,7 @@ private:
     std::optional<std::size_t> m_transferReader; // the transform for which bytes wait in A
 
     std::vector<std::unique_ptr<CTransform>> m_chain;
+    std::optional<ImageTraits> m_headerTraits; // of the first transform
     LONG m_rowsIn = 0;
     LONG m_rowsOut = 0;
 };

@@ -139,6 +139,11 @@ bool CFileUtils::DeleteFileW(const std::wstring& path)
     const DWORD attributes = g_pKernelApi->GetFileAttributes(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
+    // A link put in its place since the check: clearing its read-only attribute would change the file behind it.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        XV_LOG_ERROR(L"%s has become a link, and is not deleted", path);
+        return false;
+    }
 
     const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
     if (writable != attributes && !g_pKernelApi->SetFileAttributes(path.c_str(), writable)) {
@@ -161,13 +166,15 @@ XVWinApi::UniqueFile CFileUtils::OpenWithoutLinks(const std::wstring& path, DWOR
         return {};
     }
 
-    // A link put in the file's place meanwhile is opened as itself, and is then no ordinary file.
+    // A link put in the file's place meanwhile is opened as itself, and is then no ordinary file. A file with a second
+    // name may be another user's file under a name of ours.
     XVWinApi::UniqueFile file(g_pKernelApi->CreateFile(path.c_str(), access, sharing, attributes, disposition,
                                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (file && (!::GetFileInformationByHandle(file.get(), &information) ||
-                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))) {
-        XV_LOG_ERROR(L"%s is no ordinary file, and is not written", path);
+                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+                 information.nNumberOfLinks > 1)) {
+        XV_LOG_ERROR(L"%s is no ordinary file of one name, and is not written", path);
         file.reset();
         ::SetLastError(ERROR_ACCESS_DENIED);
     }

@@ -31,7 +31,8 @@ public:
     static bool DeleteFileW(const std::wstring& path);
 
     // CreateFile for a file that is to be written below the data directory, and that may be neither a link nor lie
-    // behind one. A failure sets the thread's last error.
+    // behind one, nor have a second name (a hard link). A failure sets the thread's last error: ERROR_ACCESS_DENIED
+    // for such a file, and CreateFile's own otherwise.
     static XVWinApi::UniqueFile OpenWithoutLinks(const std::wstring& path, DWORD access, DWORD sharing,
                                                  SECURITY_ATTRIBUTES* attributes, DWORD disposition);
 };

@@ -149,6 +149,8 @@ HRESULT CPathUtils::CreatePathHierarchy(const std::wstring& path, SECURITY_ATTRI
     if (const std::wstring parent = StripFilename(path); !parent.empty() && parent != path)
         XV_RETURN_IF_FAILED(CreatePathHierarchy(parent, attributes));
 
+    // The folders above may have been made just now, and been replaced by a link since the check above.
+    XV_RETURN_IF(!FindLinkBelowDataDirectory(path).empty(), E_FAIL);
     // Somebody may have made the folder meanwhile; a file of that name is no folder.
     const bool created = XVWinApi::g_pKernelApi->CreateDirectory(path.c_str(), attributes);
     XV_RETURN(created || (::GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path)) ? S_OK : E_FAIL);

@@ -2,7 +2,12 @@
 
 #include "devicemanager/DevNodeManager.h"
 #include "devicemanager/DeviceClasses.h"
+#include "logging/LogFlags.h"
 #include "tests/devicemanager/ComputerFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedApi.h"
+#include "winapi/RegistryApi.h"
+#include "winapi/SetupApi.h"
 
 using namespace std::literals;
 using namespace XVDeviceManager;
@@ -20,6 +25,12 @@ Handles HandlesOf(const DevNodeList& nodes)
     for (const CDevNode node : nodes)
         handles.push_back(node.GetHandle());
     return handles;
+}
+
+const TestSupport::CLogCapture& Capture()
+{
+    static const TestSupport::CLogCapture capture(XVLogging::LOGF_ERROR);
+    return capture;
 }
 
 DEVINST ParentOf(const CDeviceNode& node)
@@ -188,28 +199,77 @@ TEST_F(DevNode, TheCacheRebuildsWhenAnEntryIsStaleAndOnlyThen)
     EXPECT_EQ(rebuilds(), 6u);
 }
 
-// Each call of a rebuild fails in turn; whatever it left out, the next look-up must not take the maps for fresh.
-TEST_F(DevNode, ARebuildThatFailsPartWayIsDoneAgainAtTheNextLookUp)
+// Each call of the enumeration fails in turn; whatever it left out, the next look-up must not take the maps for fresh.
+TEST_F(DevNode, ARebuildWhoseEnumerationFailsIsDoneAgainAtTheNextLookUp)
 {
     const CDeviceNode& first = model.AddChild(L"BUS\\CHILD", L"0");
     const CDeviceNode& second = model.AddChild(L"BUS\\CHILD", L"1");
-    for (unsigned ordinal = 1;; ++ordinal) {
-        computer.calls.Reset();
-        computer.calls.FailCall(ordinal);
-        manager->RefreshDevNodeCache(nullptr);
-        const std::string failed = computer.calls.LastFailed();
-        if (failed.empty())
-            break;
-        SCOPED_TRACE(std::to_string(ordinal) + " " + failed);
-        computer.calls.Reset();
+    for (const char* function : {"SetupDiGetClassDevsW", "SetupDiEnumDeviceInfo"}) {
+        for (unsigned ordinal = 1;; ++ordinal) {
+            computer.calls.Reset();
+            computer.calls.FailOnce(function, ERROR_GEN_FAILURE, ordinal);
+            manager->RefreshDevNodeCache(nullptr);
+            if (computer.calls.LastFailed().empty())
+                break;
+            SCOPED_TRACE(std::string(function) + " " + std::to_string(ordinal));
+            computer.calls.Reset();
 
-        CDevNode found;
-        EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
-        EXPECT_EQ(found.GetHandle(), second.Handle());
-        EXPECT_EQ(ParentOf(second), model.Handle());
-        EXPECT_TRUE(node.GetChild(found, nullptr));
-        EXPECT_EQ(found.GetHandle(), first.Handle());
+            CDevNode found;
+            EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
+            EXPECT_EQ(found.GetHandle(), second.Handle());
+            EXPECT_EQ(ParentOf(second), model.Handle());
+            EXPECT_TRUE(node.GetChild(found, nullptr));
+            EXPECT_EQ(found.GetHandle(), first.Handle());
+        }
     }
+}
+
+// A node that cannot be read for as long as it stays (access denied, or gone since the walk began) costs its own links
+// only: it counts as a node without a prefix or an instance part.
+TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
+{
+    struct CUnreadable : XVWinApi::CRegistryApi, XVWinApi::CSetupApi {
+        LSTATUS OpenKey(HKEY key, LPCWSTR subKey, REGSAM access, PHKEY result) override
+        {
+            const bool denied = deniedKey && subKey && std::wstring_view(subKey).ends_with(*deniedKey);
+            return denied ? ERROR_ACCESS_DENIED : CRegistryApi::OpenKey(key, subKey, access, result);
+        }
+        CONFIGRET GetDeviceID(DEVINST node, PWSTR buffer, ULONG length, ULONG flags) override
+        {
+            return node == goneNode ? CR_NO_SUCH_DEVINST : CSetupApi::GetDeviceID(node, buffer, length, flags);
+        }
+        const std::wstring* deniedKey = nullptr;
+        DEVINST goneNode = 0;
+    } faults;
+    Capture();
+    const TestSupport::CScopedApi<XVWinApi::IRegistryApi> registry(XVWinApi::g_pRegistryApi, faults);
+    const TestSupport::CScopedApi<XVWinApi::ISetupApi> setup(XVWinApi::g_pSetupApi, faults);
+
+    const CDeviceNode& first = model.AddChild(L"BUS\\CHILD", L"0");
+    const CDeviceNode& second = model.AddChild(L"BUS\\CHILD", L"1");
+    CDeviceNode& hub = AddParent(L"BUS\\HUB\\1", L"8&hub&0");
+    const CDeviceNode& port = hub.AddChild(L"BUS\\PORT", L"0");
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "denied");
+        faults.deniedKey = gone ? nullptr : &hub.InstanceId();
+        faults.goneNode = gone ? hub.Handle() : 0;
+        manager->RefreshDevNodeCache(nullptr);
+        for (int lookUp = 0; lookUp < 2; ++lookUp) {
+            CDevNode found;
+            EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
+            EXPECT_EQ(found.GetHandle(), second.Handle());
+            EXPECT_EQ(ParentOf(second), model.Handle());
+            EXPECT_TRUE(node.GetChild(found, nullptr));
+            EXPECT_EQ(found.GetHandle(), first.Handle());
+            EXPECT_EQ(ParentOf(port), 0u);
+        }
+    }
+    EXPECT_NE(Capture().Text().find(L"The ParentIdPrefix of device node " + std::to_wstring(hub.Handle()) +
+                                    L" cannot be read"),
+              std::wstring::npos);
+    EXPECT_NE(
+        Capture().Text().find(L"The instance id of device node " + std::to_wstring(hub.Handle()) + L" cannot be read"),
+        std::wstring::npos);
 }
 
 TEST_F(DevNode, SerialNumbersThatLookLikePrefixesMakeNoCircle)

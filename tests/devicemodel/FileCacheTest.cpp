@@ -7,7 +7,9 @@
 #include "winapi/KernelApi.h"
 
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -24,6 +26,20 @@ struct CPlantedLink : XVWinApi::CKernelApi {
     }
     void Sleep(DWORD) override {}
     std::wstring link;
+};
+
+// Another user plants the link after the first check of its path: later checks see it.
+struct CLinkAfterTheFirstCheck : XVWinApi::CKernelApi {
+    DWORD GetFileAttributes(LPCWSTR path) override
+    {
+        const DWORD found = ::GetFileAttributesW(path);
+        if (!XVUtils::EqualsIgnoringCase(path, link) || ++checks < 2)
+            return found;
+        return (found == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : found) | FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+    void Sleep(DWORD) override {}
+    std::wstring link;
+    unsigned checks = 0;
 };
 
 class FileCache : public CDocumentStack {
@@ -227,6 +243,40 @@ TEST_F(FileCache, NeverGoesThroughALinkBelowTheDataDirectory)
     EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"ScanCaps.xml"});
 }
 
+TEST_F(FileCache, ALinkPlantedAfterTheFirstCheckStopsTheOperation)
+{
+    const std::wstring file = cacheFolder + L"\\Scan\\ScanCaps.xml";
+    const auto fetch = [&] {
+        EXPECT_EQ(Get(L"/Scan/ScanCaps.xml"), S_OK);
+        EXPECT_EQ(text, "<a>\r\n</a>");
+        return FilesOfTheModel().empty();
+    };
+    const auto purge = [&] { return fileCache->PurgeCache() == E_FAIL && ReadBytes(file) == "kept"; };
+    const auto purgeFile = [&] {
+        return fileCache->PurgeFile(L"/Scan/ScanCaps.xml") == E_FAIL && ReadBytes(file) == "kept";
+    };
+    // Whether the cache holds the file already, and whether the operation was refused.
+    const std::tuple<const char*, std::wstring, bool, std::function<bool()>> cases[] = {
+        {"the rename", file, false, fetch},
+        {"the temporary file", file + kUnfinishedFileSuffix, false, fetch},
+        {"the purge of a folder", cacheFolder + L"\\Scan", true, purge},
+        {"the purge of a file", file, true, purgeFile},
+    };
+    for (const auto& [operation, link, held, refused] : cases) {
+        SCOPED_TRACE(operation);
+        ASSERT_EQ(fileCache->PurgeCache(), S_OK);
+        std::filesystem::create_directory(cacheFolder + L"\\Scan");
+        if (held) {
+            WriteBytes(file, "kept");
+        }
+        CLinkAfterTheFirstCheck disk;
+        disk.link = link;
+        const CScopedApi scope(XVWinApi::g_pKernelApi, disk);
+        EXPECT_TRUE(refused());
+        EXPECT_GE(disk.checks, 2u);
+    }
+}
+
 TEST_F(FileCache, ADataDirectoryThatEndsWithTheModelGetsNoSecondLevel)
 {
     const std::filesystem::path data = XVUtils::CPathUtils::GetCorvaxDataDirectory();
@@ -247,6 +297,25 @@ TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
 
     EXPECT_EQ(InitializeAnother(model + L"\\v1.0 series", L"SN..2"), S_OK);
     EXPECT_TRUE(std::filesystem::is_directory(modelFolder + L"\\v1.0 series\\XmlFileCache\\SN..2"));
+}
+
+TEST_F(FileCache, OffTheDiskEveryTextComesFromTheDeviceAndAnySerialWillDo)
+{
+    const auto cache = XVUtils::MakeDisposable<CXmlFileCache>();
+    cache->KeepOffTheDisk();
+    ASSERT_EQ(cache->Initialize(model, L"CON", client->connection.get(), client.get()), S_OK);
+    const auto files = FilesOfTheModel();
+    for (int request = 1; request <= 2; ++request) {
+        client->Script({{200, "<a/>"}});
+        ASSERT_EQ(cache->GetStringForUri(L"/Scan/ScanCaps.xml", false, etag, text, times, nullptr), S_OK);
+        EXPECT_EQ(text, "<a/>");
+        EXPECT_EQ(client->requests.size(), static_cast<size_t>(request));
+    }
+    EXPECT_EQ(FilesOfTheModel(), files);
+    EXPECT_FALSE(std::filesystem::exists(L"\\Scan"));
+    EXPECT_EQ(cache->PurgeFile(L"/Scan/ScanCaps.xml"), S_OK);
+    EXPECT_EQ(cache->PurgeCache(), S_OK);
+    EXPECT_EQ(InitializeAnother(model, L"CON"), E_INVALIDARG);
 }
 
 TEST_F(FileCache, AUriWithoutAFileInTheFolderBypassesTheDisk)

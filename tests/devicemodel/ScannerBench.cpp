@@ -35,9 +35,10 @@ Rig::ScannerOptions WithoutRealTime(Rig::ScannerOptions options)
 
 } // namespace
 
-CScannerBench::CScannerBench(const Rig::ScannerOptions& options)
+CScannerBench::CScannerBench(const Rig::ScannerOptions& options, const std::wstring& serialNumber)
     : scanner(WithoutRealTime(options)),
-      printer(computer, {.pipeName = scanner.PipeName(), .productFolder = InstallProduct()}),
+      printer(computer,
+              {.pipeName = scanner.PipeName(), .productFolder = InstallProduct(), .serialNumber = serialNumber}),
       factory(XVUtils::MakeDisposable<CServiceModelFactory>())
 {}
 

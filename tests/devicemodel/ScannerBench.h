@@ -41,7 +41,8 @@ class CScannerBench {
     const size_t m_liveObjects = XVUtils::CountLiveDisposables();
 
 public:
-    explicit CScannerBench(const Rig::ScannerOptions& options = {});
+    // Without a serial number, the printer gets one that no other process has.
+    explicit CScannerBench(const Rig::ScannerOptions& options = {}, const std::wstring& serialNumber = {});
     ~CScannerBench();
 
     // A new service in place of the last. The getters below connect by themselves, and throw when they fail.

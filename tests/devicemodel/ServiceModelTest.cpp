@@ -4,6 +4,9 @@
 #include "tests/devicemodel/ScannerBench.h"
 #include "tests/support/LogCapture.h"
 #include "utils/CommonErrors.h"
+#include "utils/PathUtils.h"
+
+#include <filesystem>
 
 using namespace TestSupport;
 using namespace XVDeviceManager;
@@ -166,4 +169,25 @@ TEST(ServiceModelFactory, ClosesTheDevicesThatItLeftOpen)
     ASSERT_NE(closed, std::wstring::npos);
     ASSERT_NE(ended, std::wstring::npos);
     EXPECT_LT(closed, ended);
+}
+
+// A USB device chooses its own serial number. One that Windows takes for a device costs it only the disk.
+TEST(ServiceModel, AUsbSerialThatNamesADeviceCostsOnlyTheDisk)
+{
+    for (const auto& [serial, kept] : {std::pair{L"", true}, {L"CON", false}, {L"com1.x", false}}) {
+        SCOPED_TRACE(testing::Message() << serial);
+        CScannerBench bench({}, serial);
+        ASSERT_EQ(bench.Connect(), S_OK);
+        std::wstring model;
+        ASSERT_EQ(bench.NewCapabilities()->GetModelName(model), S_OK);
+        EXPECT_EQ(model, L"KW5172");
+
+        size_t files = 0;
+        std::error_code absent;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(XVUtils::CPathUtils::GetCorvaxDataDirectory(), absent))
+            files += entry.is_regular_file();
+        EXPECT_EQ(files > 0, kept);
+        EXPECT_EQ(bench.Service().PurgeXmlFileCache(), S_OK);
+    }
 }

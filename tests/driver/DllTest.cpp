@@ -3,6 +3,7 @@
 #include "driver/Registrar.h"
 #include "driver/ScannerApi.h"
 #include "rig/frontend/DriverModule.h"
+#include "tests/support/RegistryWrites.h"
 #include "tests/support/Sandbox.h"
 #include "winapi/Com.h"
 #include "winapi/Text.h"
@@ -212,4 +213,19 @@ TEST(Registrar, TakesAPathAsItIsAndSparesTheKeysOfOthers)
          {L"", L"HKCR { A", L"HKCR { A = s 'x }", L"HKCR { A = d '1' }", L"HKCR { A { val B } }", L"HKCR { A } B"})
         EXPECT_EQ(registrar.Register(broken), DISP_E_EXCEPTION) << broken;
     EXPECT_FALSE(ClassesHas(L"A"));
+}
+
+// Windows asks for a text's terminating null within its size; Wine would add a missing one.
+TEST(Registrar, GivesTheRegistryEachTextWithItsTerminatingNull)
+{
+    const TestSupport::CPrivateRegistry classes(HKEY_CLASSES_ROOT);
+    const TestSupport::CRegistryWrites values;
+    const CRegistrar registrar({{L"Module", std::wstring(L"C:\\a.dll")}});
+    const wchar_t script[] = L"HKCR { Ours = s 'Our class' { Server = s '%Module%' { val Empty = s '' } } }";
+
+    ASSERT_EQ(registrar.Register(script), S_OK);
+    ASSERT_EQ(values.values.size(), 3u);
+    for (const TestSupport::WrittenValue& value : values.values)
+        EXPECT_EQ(TestSupport::TerminationFault(value), "") << value.name;
+    EXPECT_EQ(registrar.Unregister(script), S_OK);
 }

@@ -164,12 +164,24 @@ public:
     DWORD GetPageNumber() override { return m_pageNumber; }
     HRESULT get_BytesPerLine(DWORD& value) override { return Answer(value, m_page.lineBytes); }
 
+    HRESULT get_ImageWidth(DWORD& value) override
+    {
+        return Answer(value, m_page.imageWidth.value_or(Pixels("Width", "XResolution")));
+    }
+    HRESULT get_ImageHeight(DWORD& value) override
+    {
+        return Answer(value, m_page.imageHeight.value_or(Pixels("Height", "YResolution")));
+    }
+
     HRESULT GetBufferInfo() override { return E_NOTIMPL; }
-    HRESULT get_ImageWidth(DWORD&) override { return E_NOTIMPL; }
-    HRESULT get_ImageHeight(DWORD&) override { return E_NOTIMPL; }
     HRESULT get_CanCookData(bool&) override { return E_NOTIMPL; }
 
 private:
+    DWORD Pixels(const char* size, const char* resolution)
+    {
+        return static_cast<DWORD>(uint64_t{m_settings[size]} * m_settings[resolution] / 300);
+    }
+
     FakeDevice& m_device;
     std::map<std::string, DWORD> m_settings;
     FakePage m_page;

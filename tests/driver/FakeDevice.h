@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace TestSupport {
@@ -17,6 +18,9 @@ struct FakePage {
     std::vector<BYTE> data;
     DWORD lineBytes = 0;
     HRESULT ending = S_FALSE; // what the read that runs out of data answers
+    // The page's size in pixels as the job states it; by default that of the area asked for.
+    std::optional<DWORD> imageWidth;
+    std::optional<DWORD> imageHeight;
 };
 
 // Stands where the device model does, below the real scan session: what it is to answer, and what it was asked.

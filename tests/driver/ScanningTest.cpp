@@ -3,6 +3,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/Watchdog.h"
 
+#include <algorithm>
 #include <future>
 #include <numeric>
 #include <thread>
@@ -103,9 +104,21 @@ protected:
         Call(&ICompression::SetCompressionType, T_COMPRESS_JPEG);
     }
 
-    static Bytes Jpeg(unsigned lines)
+    static Bytes Jpeg(unsigned lines, Rig::ColorMode mode = Rig::ColorMode::Gray, unsigned width = kWidth)
     {
-        return *Rig::EncodeJpeg(Rig::RawPage(Rig::ColorMode::Gray, kWidth, Noise(lines))).data;
+        return *Rig::EncodeJpeg(Rig::NoisePage(mode, width, lines)).data;
+    }
+
+    // The same data under a frame header that states another size.
+    static Bytes WithFrame(Bytes jpeg, unsigned width, unsigned height)
+    {
+        const BYTE sof[] = {0xFF, 0xC0};
+        const auto frame = std::ranges::search(jpeg, sof).begin();
+        EXPECT_NE(frame, jpeg.end());
+        const BYTE size[] = {static_cast<BYTE>(height >> 8), static_cast<BYTE>(height), static_cast<BYTE>(width >> 8),
+                             static_cast<BYTE>(width)};
+        std::ranges::copy(size, frame + 5);
+        return jpeg;
     }
 
     // What a page of this many lines decodes to.
@@ -126,7 +139,7 @@ protected:
 
 TEST_F(Scanning, AFlatbedPageEndsWithSFalseAndAPartialLineIsDropped)
 {
-    Prepare(T_METHOD_FLATBED, 10);
+    Prepare(T_METHOD_FLATBED, 30);
     Bytes page = Noise(26);
     page.pop_back();
     ASSERT_EQ(Start(page), kSuccess);
@@ -155,7 +168,30 @@ TEST_F(Scanning, AFeederPageEndsAtItsLengthOrWithItsData)
     halfALine.wYResolution = 150;
     Set(halfALine);
     Start(Noise(5));
-    EXPECT_EQ(ReadToTheEnd().size(), kWidth);
+    EXPECT_EQ(ReadToTheEnd().size(), 0u) << "GetBufferInfo promises no line";
+}
+
+TEST_F(Scanning, NoPageGivesMoreLinesThanGetBufferInfoPromised)
+{
+    Prepare(T_METHOD_FLATBED, 10);
+    ASSERT_EQ(Start(Noise(26)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd({S_FALSE}, 4), Lines(Noise(26), 0, 10));
+    received.clear();
+    EXPECT_EQ(Read(1), Outcome{S_FALSE});
+    EXPECT_EQ(received, Bytes());
+    Call(&IScanner::StopScan);
+
+    // 301/300 inch are 150.5 lines, of which GetBufferInfo promises 150.
+    yResolution = 150;
+    Prepare(T_METHOD_ADF, 301);
+    ASSERT_EQ(Start(Noise(200)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Lines(Noise(200), 0, 150));
+    Call(&IScanner::StopScan);
+
+    PassAFrontSide(301);
+    ASSERT_EQ(Start(Noise(200)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Lines(Turned(Noise(200)), 0, 150));
+    Call(&IScanner::StopScan);
 }
 
 TEST_F(Scanning, ShortDeviceLinesArePaddedAndImpossibleOnesRefused)
@@ -386,15 +422,17 @@ TEST_F(Scanning, ACloseWaitsForTheReadInProgressAndThenEndsTheJob)
     EXPECT_EQ(device.TakeHistory(), "start abort");
 }
 
-// Whether the image ends half-way through a read or with it, that read ends the page.
+// Whether the image ends half-way through a read or with it, that read ends the page. An image whose frame leaves its
+// height to the end of the data may end before the height promised.
 TEST_F(JpegScanning, WhiteFollowsTheImage)
 {
     const Bytes decoded = Decoded(24);
+    Prepare(T_METHOD_FLATBED, 30);
     for (const DWORD linesPerRead : {5, 4, 24}) {
         SCOPED_TRACE(linesPerRead);
         const CFakeClock clock;
         device.emptyReads = 3;
-        Start(Jpeg(24));
+        Start(WithFrame(Jpeg(24), kWidth, 0));
         EXPECT_EQ(ReadToTheEnd({S_FALSE}, linesPerRead), decoded);
         EXPECT_EQ(clock.Slept(), 300u);
         EXPECT_EQ(Read(2), kSuccess);
@@ -451,4 +489,61 @@ TEST_F(JpegScanning, ACancelStopsTheJobAtOnce)
     Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL);
     EXPECT_EQ(Read(8), kCancelled);
     EXPECT_EQ(device.TakeHistory(), "stop");
+}
+
+TEST_F(JpegScanning, AnImageOfAnotherShapeThanTheJobFailsThePage)
+{
+    using Rig::ColorMode;
+    const struct {
+        const char* name;
+        WORD method;
+        Bytes data;
+    } cases[] = {
+        {"half as wide", T_METHOD_FLATBED, Jpeg(24, ColorMode::Gray, kWidth / 2)},
+        {"twice as wide", T_METHOD_ADF, Jpeg(24, ColorMode::Gray, kWidth * 2)},
+        {"in colour", T_METHOD_FLATBED, Jpeg(24, ColorMode::Color)},
+        {"in colour, from the feeder", T_METHOD_ADF, Jpeg(24, ColorMode::Color)},
+        {"taller", T_METHOD_FLATBED, Jpeg(32)},
+        {"shorter", T_METHOD_FLATBED, Jpeg(16)},
+        {"of the largest frame", T_METHOD_FLATBED, WithFrame(Jpeg(24), 65535, 65535)},
+        {"of the largest frame, from the feeder", T_METHOD_ADF, WithFrame(Jpeg(24), 65535, 65535)},
+        {"ended before its frame's height", T_METHOD_FLATBED, WithFrame(Jpeg(8), kWidth, 24)},
+    };
+    for (const auto& [name, method, data] : cases) {
+        SCOPED_TRACE(name);
+        Prepare(method, 24);
+        ASSERT_EQ(Start(data), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(Failure(TERR_UNKNOWN)), Bytes());
+        EXPECT_EQ(Read(1), Failure(TERR_UNKNOWN));
+        device.TakeHistory();
+        EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+        EXPECT_EQ(device.TakeHistory(), "stop");
+    }
+}
+
+TEST_F(JpegScanning, ABackSideOfAnotherShapeFailsItsStart)
+{
+    PassAFrontSide(400);
+    EXPECT_EQ(Start(Jpeg(24, Rig::ColorMode::Gray, kWidth / 2)), Failure(TERR_UNKNOWN));
+    EXPECT_EQ(ReadToTheEnd(Failure(TERR_UNKNOWN)), Bytes());
+    EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+}
+
+// The feeder learns the height of a page only as it passes, and the platen's may be left to the end of the data.
+TEST_F(JpegScanning, APageOfUnknownHeightEndsWithItsData)
+{
+    const Bytes decoded = Decoded(24);
+    const struct {
+        WORD method;
+        Bytes data;
+        Outcome end;
+    } cases[] = {{T_METHOD_ADF, Jpeg(24), kEndOfPage},
+                 {T_METHOD_ADF, WithFrame(Jpeg(24), kWidth, 300), kEndOfPage},
+                 {T_METHOD_FLATBED, WithFrame(Jpeg(24), kWidth, 0), {S_FALSE}}};
+    for (const auto& [method, data, end] : cases) {
+        Prepare(method, 30);
+        ASSERT_EQ(Start(data), kSuccess);
+        EXPECT_EQ(ReadToTheEnd(end, 7), decoded);
+        EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
 }

@@ -234,3 +234,21 @@ TEST_F(ImagePipe, CountsRowsThatItDiscards)
     EXPECT_EQ(m_pipe.ipGetImageTraits(nullptr, &traits), IP_DONE);
     EXPECT_EQ(traits.lNumRows, 21);
 }
+
+TEST_F(ImagePipe, TellsTheShapeThatTheHeaderGaveAlsoAfterTheRowsAreCounted)
+{
+    const SyntheticJpeg image = SyntheticJpeg{40, 48, {{2, 2}, {1, 1}, {1, 1}}}.Randomize();
+    SyntheticJpeg firstRowOfMcus = image;
+    firstRowOfMcus.height = 16;
+    m_pipe = MakePagePipe({.toRgb = true});
+    ImageTraits header;
+    EXPECT_EQ(m_pipe.ipGetHeaderTraits(&header), IP_ERROR);
+
+    const Bytes stream = image.Header(image.height) + firstRowOfMcus.Data() + kEoi;
+    ASSERT_EQ(RunPipe(m_pipe, stream).status, IP_DONE);
+    ASSERT_EQ(m_pipe.ipGetHeaderTraits(&header), IP_DONE);
+    EXPECT_EQ(std::tuple(header.lNumCols, header.lNumRows, header.lNumComponents), std::tuple(40, 48, 3));
+    ImageTraits out;
+    m_pipe.ipGetImageTraits(nullptr, &out);
+    EXPECT_EQ(out.lNumRows, 16);
+}

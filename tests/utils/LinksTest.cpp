@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace XVUtils;
@@ -33,6 +34,20 @@ struct CPlantedLinks : CFakeClock {
 
     std::vector<std::wstring> links;
     std::vector<std::wstring> unreadable;
+};
+
+// Another user plants the link after the first check of its path, once it exists: later checks see it.
+struct CLinkAfterTheFirstCheck : CFakeClock {
+    DWORD GetFileAttributes(LPCWSTR path) override
+    {
+        const DWORD found = ::GetFileAttributesW(path);
+        if (!EqualsIgnoringCase(path, link) || ++checks < 2 || found == INVALID_FILE_ATTRIBUTES)
+            return found;
+        return found | FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+
+    std::wstring link;
+    unsigned checks = 0;
 };
 
 class Links : public testing::Test {
@@ -103,6 +118,25 @@ TEST_F(Links, NothingIsCreatedOrDeletedThroughOne)
         std::filesystem::remove_all(link + L"\\a");
         WriteBytes(precious, "x");
     }
+}
+
+TEST_F(Links, OneThatAppearsAfterTheFirstCheckIsFoundJustBeforeTheOperation)
+{
+    WriteBytes(top + L"\\kept", "x");
+    const std::tuple<const char*, std::wstring, std::function<bool()>> cases[] = {
+        // The folder is made by the call itself, and replaced before the next one is made inside it.
+        {"a hierarchy", top + L"\\new", [&] { return FAILED(CPathUtils::CreatePathHierarchy(top + L"\\new\\a")); }},
+        {"a file's deletion", top + L"\\kept", [&] { return !CFileUtils::DeleteFileW(top + L"\\kept"); }},
+    };
+    for (const auto& [name, planted, refused] : cases) {
+        SCOPED_TRACE(name);
+        CLinkAfterTheFirstCheck disk;
+        disk.link = planted;
+        EXPECT_TRUE(refused());
+        EXPECT_GE(disk.checks, 2u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(top + L"\\new\\a"));
+    EXPECT_EQ(ReadBytes(top + L"\\kept"), "x");
 }
 
 // The only capture of this process: modules keep their settings for a poll interval.

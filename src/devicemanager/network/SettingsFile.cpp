@@ -61,16 +61,25 @@ bool CSettingsFile::WriteUnfollowed(Writing write)
 {
     if (!HasPath())
         return false;
-    XVWinApi::UniqueFile held;
-    if (Exists()) {
-        held = CFileUtils::OpenWithoutLinks(m_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING);
-        if (!held)
-            return false;
-    } else if (!CPathUtils::FindLinkBelowDataDirectory(m_path).empty()) {
+
+    // Reading takes part in sharing, and without delete sharing nobody can delete or rename the file while it is
+    // held, which putting a link in its place needs. The profile write opens it for reading and writing too.
+    constexpr DWORD kHold = GENERIC_READ;
+    constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    XVWinApi::UniqueFile held = CFileUtils::OpenWithoutLinks(m_path, kHold, kSharing, nullptr, CREATE_NEW);
+    const bool created = static_cast<bool>(held);
+    if (!held && ::GetLastError() == ERROR_FILE_EXISTS)
+        held = CFileUtils::OpenWithoutLinks(m_path, kHold, kSharing, nullptr, OPEN_EXISTING);
+    if (!held)
         return false;
+
+    const bool written = write();
+    if (!written && created) {
+        // An empty file would pass for an installed device.
+        held.reset();
+        CFileUtils::DeleteFileW(m_path);
     }
-    return write();
+    return written;
 }
 
 bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_wstring& value)

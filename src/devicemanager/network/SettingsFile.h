@@ -35,8 +35,9 @@ public:
 private:
     bool HasPath() const { return !m_path.empty(); }
 
-    // The profile functions follow a link. The folders are checked first, and a file that is there already is held
-    // open as itself meanwhile, so that nobody can put a link in its place; a new one is made by the write.
+    // The profile functions follow a link. So the file is made here when it is missing, as itself, or opened as itself
+    // and refused when it is a link or has a second name; it is held meanwhile, so that nobody can put a link in its
+    // place.
     template <class Writing>
     bool WriteUnfollowed(Writing write);
 

@@ -182,16 +182,21 @@ HRESULT CXmlFileCache::Initialize(const std::wstring& modelName, const std::wstr
                                   XVIOStack::IDeviceConnection* connection, XVIOStack::IHTTPClient* client)
 {
     XV_LOG_FUNCTION(L"model=%s serial=%s", modelName, serialNumber);
-    XV_RETURN_IF(!IsSafeDeviceId(modelName) || !IsSafeDeviceId(serialNumber) || !connection || !client, E_INVALIDARG);
+    XV_RETURN_IF(!IsSafeDeviceId(modelName) || (m_onDisk && !IsSafeDeviceId(serialNumber)) || !connection || !client,
+                 E_INVALIDARG);
 
     try {
         m_wstrModelName = modelName;
         m_wstrSerialNumber = serialNumber;
         XV_RETURN_IF_FAILED(CreateCacheMutex());
-        XV_RETURN_IF_FAILED(EvaluateCachePath());
-
-        // The device may have changed since these copies were made. Failing to delete them is no reason not to scan.
-        PurgeCache();
+        if (m_onDisk) {
+            XV_RETURN_IF_FAILED(EvaluateCachePath());
+            // The device may have changed since these copies were made. Failing to delete them is no reason not to
+            // scan.
+            PurgeCache();
+        } else {
+            XV_LOG_INFO(1, L"The documents of %s come from the device alone", serialNumber);
+        }
         PrepareStubConnection(*connection);
         m_pHTTPClient = XVUtils::DisposablePtr<XVIOStack::IHTTPClient>(client);
         return S_OK;
@@ -253,7 +258,7 @@ HRESULT CXmlFileCache::GetStringForUri(const std::wstring& uri, bool bypassDiskC
         return S_OK;
     };
     try {
-        XV_RETURN(bypassDiskCache || !IsStorableUri(uri) ? fetch() : WithCacheMutex(readThrough));
+        XV_RETURN(bypassDiskCache || !m_onDisk || !IsStorableUri(uri) ? fetch() : WithCacheMutex(readThrough));
     }
     XV_CATCH_RETURN(E_FAIL)
 }
@@ -261,6 +266,7 @@ HRESULT CXmlFileCache::GetStringForUri(const std::wstring& uri, bool bypassDiskC
 HRESULT CXmlFileCache::PurgeCache()
 {
     XV_LOG_FUNCTION();
+    XV_RETURN_IF(!m_onDisk && m_pHTTPClient, S_OK); // nothing was kept
     XV_RETURN_IF(m_wstrCacheRootPath.empty(), E_SM_NOTINITIALIZED);
 
     XV_RETURN(WithCacheMutex([&] {
@@ -272,6 +278,7 @@ HRESULT CXmlFileCache::PurgeCache()
 HRESULT CXmlFileCache::PurgeFile(const std::wstring& uri)
 {
     XV_LOG_FUNCTION(L"%s", uri);
+    XV_RETURN_IF(!m_onDisk && m_pHTTPClient && !uri.empty(), S_OK); // nothing was kept
     XV_RETURN_IF(m_wstrCacheRootPath.empty() || uri.empty(), E_SM_NOTINITIALIZED);
 
     XV_RETURN(WithCacheMutex([&] {

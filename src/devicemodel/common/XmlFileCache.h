@@ -15,6 +15,10 @@ public:
     CXmlFileCache();
     ~CXmlFileCache() override;
 
+    // Before Initialize: every text then comes from the device, nothing is kept on disk, and the serial number names
+    // no folder, so it may be any text.
+    void KeepOffTheDisk() { m_onDisk = false; }
+
     void RootPath(const std::wstring& path) override;
     const std::wstring& RootPath() override;
     HRESULT Initialize(const std::wstring& modelName, const std::wstring& serialNumber,
@@ -49,6 +53,7 @@ private:
     std::wstring m_wstrCacheRootPath;
     XVUtils::DisposablePtr<XVIOStack::IHTTPClient> m_pHTTPClient;
     XVWinApi::UniqueHandle m_hCacheMutex;
+    bool m_onDisk = true;
 };
 
 } // namespace XVDeviceModel

@@ -7,6 +7,7 @@
 #include "iostack/HTTPClientFactory.h"
 #include "iostack/IOFactory.h"
 #include "logging/Log.h"
+#include "utils/PathUtils.h"
 #include "winapi/ScopeExit.h"
 
 namespace XVDeviceModel {
@@ -88,10 +89,17 @@ HRESULT TServiceModelBase<Interface, Factory, Adaptor, Packed>::Connect()
 template <class Interface, class Factory, class Adaptor, DWORD Packed>
 HRESULT TServiceModelBase<Interface, Factory, Adaptor, Packed>::BuildDocumentAccess()
 {
-    xmlFileCache = TryMakeDisposable<CXmlFileCache>();
-    XV_RETURN_IF(!xmlFileCache, E_SM_FILECACHEFAILED);
-    XV_RETURN_IF_FAILED(xmlFileCache->Initialize(device->GetModelName().c_str(), device->GetSerialNumber().c_str(),
-                                                 connection.get(), httpClient.get()));
+    auto fileCache = TryMakeDisposable<CXmlFileCache>();
+    XV_RETURN_IF(!fileCache, E_SM_FILECACHEFAILED);
+    // A USB device chooses its own serial number, and one that Windows takes for a device (CON, COM1...) can name no
+    // folder. That costs the device only the disk. A network device with such an id is never installed.
+    const std::wstring serialNumber = device->GetSerialNumber().c_str();
+    if (device->GetConnectionType() == XVDeviceManager::ConnectionType_USB &&
+        XVUtils::CPathUtils::IsDeviceName(serialNumber))
+        fileCache->KeepOffTheDisk();
+    xmlFileCache = std::move(fileCache);
+    XV_RETURN_IF_FAILED(xmlFileCache->Initialize(device->GetModelName().c_str(), serialNumber, connection.get(),
+                                                 httpClient.get()));
 
     XV_RETURN_IF_FAILED(CreateXmlDocumentFactoryAggregator(documentFactory.put()));
     XV_FAIL_IF(FAILED(documentFactory->Initialize()), E_SM_FACTORYINITFAILED, L"Unable to initialize ConfigXmlFactory");

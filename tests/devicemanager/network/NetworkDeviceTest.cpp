@@ -1,7 +1,10 @@
 #include "devicemanager/network/NetworkDevices.h"
+#include "devicemanager/network/SettingsFile.h"
 #include "rig/computer/UsbPrinter.h"
 #include "tests/devicemanager/network/NetworkFixture.h"
 #include "tests/support/Sandbox.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -268,6 +271,117 @@ TEST_F(NetworkDevice, SavesNothingThroughALink)
         EXPECT_EQ(device.SetHostName(L"elsewhere.invalid"), E_DM_FAIL) << link;
         EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
     }
+}
+
+TEST_F(NetworkDevice, SavesNothingThroughALinkThatAppearsAfterTheFirstCheck)
+{
+    CSettingsFile file;
+    file.SetPath(printer.settingsFile);
+    const std::string saved = TestSupport::ReadBytes(printer.settingsFile);
+    struct CLinkAfterTheFirstCheck : TestSupport::CFakeWindows {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            const DWORD found = ::GetFileAttributesW(path);
+            if (!XVUtils::EqualsIgnoringCase(path, link) || ++checks < 2 || found == INVALID_FILE_ATTRIBUTES)
+                return found;
+            return found | FILE_ATTRIBUTE_REPARSE_POINT;
+        }
+        std::wstring link;
+        unsigned checks = 0;
+    };
+
+    for (const std::filesystem::path& link :
+         {product.DataFolder() / L"NetworkDevices", std::filesystem::path(printer.settingsFile)}) {
+        SCOPED_TRACE(link);
+        CLinkAfterTheFirstCheck disk;
+        disk.link = link;
+        EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", L"elsewhere.invalid"));
+        EXPECT_GE(disk.checks, 2u);
+        EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
+    }
+}
+
+// Another user may give a file of someone else's a second name in the folder: before the write, or between its check
+// and its operation, when the file is new.
+TEST_F(NetworkDevice, SavesNothingIntoAFileThatHasASecondName)
+{
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"SecondName"));
+    const std::wstring precious = (product.DataFolder() / L"precious.ini").wstring();
+    struct CPlantedName : TestSupport::CFakeWindows {
+        DWORD GetFileAttributes(LPCWSTR path) override
+        {
+            const DWORD answer = ::GetFileAttributesW(path);
+            if (plantAfterTheCheck && std::wstring_view(path).ends_with(L"\\SecondName.ini")) {
+                plantAfterTheCheck = false;
+                EXPECT_TRUE(::CreateHardLinkW(settings.c_str(), precious.c_str(), nullptr));
+            }
+            return answer;
+        }
+        std::wstring settings;
+        std::wstring precious;
+        bool plantAfterTheCheck = false;
+    } disk;
+    disk.settings = file.GetPath();
+    disk.precious = precious;
+
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "planted after the check" : "there before");
+        TestSupport::WriteBytes(precious, "[DeviceInfo]\r\nHostName=precious\r\n");
+        disk.plantAfterTheCheck = planted;
+        if (!planted) {
+            ASSERT_TRUE(::CreateHardLinkW(file.GetPath().c_str(), precious.c_str(), nullptr));
+        }
+
+        EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", L"elsewhere.invalid"));
+        EXPECT_FALSE(disk.plantAfterTheCheck);
+        EXPECT_EQ(TestSupport::ReadBytes(precious), "[DeviceInfo]\r\nHostName=precious\r\n");
+        EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+    }
+}
+
+// Replacing a file needs it opened for deleting, which a hold that takes part in sharing and does not share deleting
+// keeps out. An open for its attributes alone takes no part.
+TEST_F(NetworkDevice, HoldsItsFileAgainstReplacementWhileItWrites)
+{
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"Held"));
+    struct CHolds : TestSupport::CFakeWindows {
+        HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES attributes,
+                          DWORD disposition, DWORD flags, HANDLE model) override
+        {
+            if (path == settings)
+                holds.emplace_back(access, sharing);
+            return CFakeWindows::CreateFile(path, access, sharing, attributes, disposition, flags, model);
+        }
+        std::wstring settings;
+        std::vector<std::pair<DWORD, DWORD>> holds;
+    } disk;
+    disk.settings = file.GetPath();
+
+    for (const wchar_t* value : {L"new", L"existing"}) {
+        SCOPED_TRACE(testing::Message() << value);
+        disk.holds.clear();
+        EXPECT_TRUE(file.Write(L"DeviceInfo", L"HostName", value));
+        XVUtils::ci_wstring written;
+        EXPECT_TRUE(file.Read(L"DeviceInfo", L"HostName", written));
+        EXPECT_EQ(written, value);
+        ASSERT_FALSE(disk.holds.empty());
+        const auto [access, sharing] = disk.holds.back();
+        EXPECT_NE(access & (GENERIC_READ | FILE_READ_DATA | GENERIC_WRITE | FILE_WRITE_DATA), 0u);
+        EXPECT_EQ(sharing & FILE_SHARE_DELETE, 0u);
+    }
+    EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+}
+
+// A settings file is what makes a device installed.
+TEST_F(NetworkDevice, AFailedFirstWriteLeavesNoFile)
+{
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"Unwritten"));
+    computer.calls.Fail("WritePrivateProfileStringW", ERROR_DISK_FULL);
+    EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", L"unsaved.invalid"));
+    EXPECT_FALSE(file.Exists());
 }
 
 TEST_F(NetworkDevice, ADeviceThatIsNotInstalledSavesNothing)

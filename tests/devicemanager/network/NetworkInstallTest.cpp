@@ -1,5 +1,8 @@
 #include "tests/devicemanager/network/NetworkFixture.h"
+#include "tests/support/RegistryWrites.h"
 #include "tests/support/Sandbox.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -109,6 +112,26 @@ DeviceInstanceId=ROOT\Printer\0001
 [ConfigInfo]
 PortNumber=8443
 )");
+}
+
+// Windows asks for a text's terminating null within its size; Wine would add a missing one.
+TEST_F(NetworkInstall, GivesTheRegistryEachTextWithItsTerminatingNull)
+{
+    const TestSupport::CRegistryWrites values;
+    const TestSupport::CPropertyWrites properties;
+    Install(lan);
+
+    std::vector<std::wstring> names;
+    for (const auto* written : {&values.values, &properties.values}) {
+        for (const TestSupport::WrittenValue& value : *written) {
+            EXPECT_EQ(TestSupport::TerminationFault(value), "") << value.name;
+            names.push_back(value.name);
+        }
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{std::to_wstring(CM_DRP_HARDWAREID), std::to_wstring(CM_DRP_HARDWAREID),
+                                                std::to_wstring(CM_DRP_HARDWAREID), L"GUID", L"MAC", L"NetworkDeviceID",
+                                                L"PortID", L"PortName", L"PortName", L"PortNumber"}));
 }
 
 TEST_F(NetworkInstall, AsksTheClassInstallerInOrder)
