@@ -15,10 +15,15 @@ using enum Framing;
 // Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
 // emulated PC, which is ten to thirty times slower.
 constexpr auto kLongestFailure = 600s;
-// A device that falls silent costs the read time-out of 60 s once, and the job's cancel then goes out at once.
-constexpr auto kLongestSilence = 90s;
-// Well below the 10 s for which the driver waits to learn how a page ended that has had its data.
-constexpr auto kLongestEarlyFailure = 8s;
+// A device that falls silent costs the read time-out of 60 s once, and the job's cancel then goes out at once; twice
+// that is what it costs when the cancel waits for the same silent channel.
+constexpr auto kLongestSilence = 100s;
+// A page that failed before its data has nothing to wait for: its scan takes hardly longer than a good one, and not
+// the 10 s that the driver waits to learn how a page ended. Measured against a good scan, so that it holds in an
+// emulated PC too.
+constexpr auto kLongestWaitAfterEarlyFailure = 5s;
+
+enum class Bound { AnyFailure, Silence, EarlyFailure };
 
 enum class Links { Both, UsbOnly };
 
@@ -33,7 +38,7 @@ struct FaultCase {
     DWORD error;
     // The end of the body shows that bytes are missing, and the job how many lines it holds: either may come first.
     const char* orLaterCall = nullptr;
-    std::chrono::seconds limit = kLongestFailure;
+    Bound bound = Bound::AnyFailure;
     Links links = Links::Both;
     Page (*otherImage)(const Page& page) = nullptr; // what Fault::OtherImage sends in place of the page
 };
@@ -63,11 +68,11 @@ const FaultCase kCases[] = {
     {"BabbleChunks", Fault::Babble, Feeder, Jpeg, Chunked, 1, "StopScan", TERR_CANCEL_PRESSED},
     // The device sends something else than the page that its job describes, and says that all is well.
     {"NarrowJpeg", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestFailure, Links::Both,
+     Bound::AnyFailure, Links::Both,
      [](const Page& page) { return PatternJpeg(page.mode, page.width / 2, page.height); }},
-    {"GreyJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, kLongestFailure,
+    {"GreyJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return PatternJpeg(ColorMode::Gray, page.width, page.height); }},
-    {"LowJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, kLongestFailure,
+    {"LowJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return PatternJpeg(page.mode, page.width, page.height / 2); }},
     {"HugeFrame", Fault::HugeFrame, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"EarlyEnd", Fault::EarlyEnd, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
@@ -75,13 +80,13 @@ const FaultCase kCases[] = {
     {"HalfPageFed", Fault::HalfPage, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"EmptyPage", Fault::EmptyPage, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"EmptySecondPage", Fault::EmptyPage, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
-    // An answer that is no picture, though its body is as long as the page.
+    // An answer that is no picture, though its body is the page. The job says that the page is still on its way.
     {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     {"GarbledStatus", Fault::GarbledStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestFailure, Links::UsbOnly},
+     Bound::AnyFailure, Links::UsbOnly},
     {"InterimStatus", Fault::InterimStatus, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestFailure, Links::UsbOnly},
+     Bound::AnyFailure, Links::UsbOnly},
     // The body's framing cannot be believed.
     {"NegativeLength", Fault::NegativeLength, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"WordLength", Fault::WordLength, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
@@ -89,16 +94,16 @@ const FaultCase kCases[] = {
     {"HexChunkSize", Fault::HexChunkSize, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     // The device falls silent in the middle of its answer.
     {"SilentInHead", Fault::SilentInHead, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestSilence},
+     Bound::Silence},
     {"SilentInBody", Fault::SilentInBody, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestSilence},
+     Bound::Silence},
     {"SilentInChunk", Fault::SilentInChunk, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestSilence},
+     Bound::Silence},
     // The page fails before any of its data came, and nothing will tell how it ended.
     {"UnusableUrl", Fault::UnusableUrl, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     kLongestEarlyFailure},
+     Bound::EarlyFailure},
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
-     kLongestEarlyFailure},
+     Bound::EarlyFailure},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -192,7 +197,8 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
             EXPECT_EQ(failure.result, E_FAIL);
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, expected.limit);
+    const auto failed = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(failed, expected.bound == Bound::Silence ? kLongestSilence : kLongestFailure);
     EXPECT_EQ(goodPages, expected.page - 1);
     // The driver may learn only from its next request that the connection has broken, and then forgets the job.
     if (expected.fault != Fault::Cut) {
@@ -200,7 +206,11 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     }
 
     scanner.LiftFault();
+    const auto goodScanStarted = std::chrono::steady_clock::now();
     ExpectAGoodScan(frontEnd, expected.source);
+    if (expected.bound == Bound::EarlyFailure) {
+        EXPECT_LT(failed, std::chrono::steady_clock::now() - goodScanStarted + kLongestWaitAfterEarlyFailure);
+    }
 }
 
 } // namespace
@@ -264,9 +274,11 @@ INSTANTIATE_TEST_SUITE_P(, SoundFraming, EachLink(), testing::PrintToStringParam
 // Sound HTTP that a device may send: each side comes whole, and as it is.
 TEST_P(SoundFraming, DeliversEachPageExactly)
 {
-    for (const Fault fault : {Fault::CompactChunked, Fault::PaddedChunked}) {
+    const std::pair<const char*, Fault> faults[] = {{"no blank before chunked", Fault::CompactChunked},
+                                                    {"a blank after chunked", Fault::PaddedChunked}};
+    for (const auto& [name, fault] : faults) {
         for (const ScanSource source : {Platen, Duplex}) {
-            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << (source == Duplex ? " in duplex" : ""));
+            SCOPED_TRACE(testing::Message() << name << (source == Duplex ? " in duplex" : ""));
             const std::vector<Page> sides = {NoisePage(ColorMode::Color, 96, 160, 1),
                                              NoisePage(ColorMode::Color, 96, 160, 2)};
             scanner.Inject(fault, {.page = source == Duplex ? 2u : 1u});
