@@ -124,7 +124,9 @@ HRESULT CVorelRestScanner::StoreBackSide(CHRESULT2& call, SessionState& state)
     const DWORD lineBytes = state.dwDeviceBytesPerLine;
     const DWORD resolution = Setting(*m_pScanJob, &IScanJob::get_YResolution);
     const uint64_t mostLines = UnitsToPixels(state.AdfInfo.dwDuplexMaximumHeight, resolution);
-    if (lineBytes == 0 || std::max<uint64_t>(mostLines, kChunkLines) > MAXDWORD / lineBytes)
+    // Lines wider than the caller's could never be read, so the device's width takes no memory before it is believed.
+    if (lineBytes == 0 || lineBytes > state.BufferInfo.dwBytesPerLine ||
+        std::max<uint64_t>(mostLines, kChunkLines) > MAXDWORD / lineBytes)
         return call.Fail(TERR_INVALID_PARAMETER);
 
     const auto bufferLines = static_cast<DWORD>(mostLines);

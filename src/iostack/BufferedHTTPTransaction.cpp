@@ -256,6 +256,10 @@ bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
 // Hands the full buffer to the consumer and waits for an empty one.
 bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
 {
+    if (!MayBeWanted()) {
+        PointAtFillBuffer(window);
+        return m_progress->Refresh();
+    }
     m_fillIndex = (m_fillIndex + 1) % m_buffers.size();
     m_fullSemaphore.Release();
     XV_LOG_DEBUG(L"Release Full Semaphore, NextBuffer to Fill = %d", m_fillIndex);
@@ -266,6 +270,14 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     XV_LOG_DEBUG(L"Giving buff # (%d) to httpclient to fill", m_fillIndex);
     PointAtFillBuffer(window);
     return true;
+}
+
+// The body of an answer outside 2xx is read to its end and thrown away: it is not what was asked for. The outside
+// communicator may tell the status only once the body has passed, and until then it counts as a success.
+bool CBufferedHTTPTransaction::MayBeWanted()
+{
+    const int status = m_client->GetStatusCode();
+    return status == 0 || IsSuccessStatus(status);
 }
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()

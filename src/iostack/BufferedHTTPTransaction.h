@@ -44,6 +44,8 @@ public:
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
+    // Once the worker has ended: S_OK after the whole body of a 2xx answer, or why the exchange failed.
+    HRESULT GetResult() const { return m_httpClientError; }
 
     // Takes a TransactionState.
     void SetTransactionState(int state);
@@ -86,6 +88,7 @@ private:
     static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
     bool Callback(HTTP_CONTENT_BUFFER* window);
     bool ChangeBuffer(HTTP_CONTENT_BUFFER& window);
+    bool MayBeWanted();
     bool TakeEmptyBuffer();
     void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
 

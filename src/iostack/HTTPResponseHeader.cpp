@@ -20,17 +20,32 @@ std::wstring Decode(std::string_view text)
     return XVWinApi::Widen(text, XVWinApi::kCodePageWestern);
 }
 
-// Reads up to the first character that is no digit, so a text without any is 0. Nothing when the number is too large.
+constexpr std::string_view kBlanks = " \t";
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits and nothing else. Nothing when there are none, or the number is too large.
 std::optional<DWORD> ParseDecimal(std::wstring_view text)
 {
     constexpr ULONGLONG kBase = 10;
+    if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring_view::npos)
+        return std::nullopt;
     ULONGLONG number = 0;
-    for (const wchar_t digit : text.substr(0, text.find_first_not_of(L"0123456789"))) {
+    for (const wchar_t digit : text) {
         number = number * kBase + (digit - L'0');
         if (number > kMaxContentLength)
             return std::nullopt;
     }
     return static_cast<DWORD>(number);
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(kBlanks)));
+    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
 }
 
 // Where the status starts: behind the first blank that is not followed by another. What comes before is not looked
@@ -52,6 +67,7 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
 {
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseResponseHeader");
     std::string_view rest = text;
+    m_conflictingLengths = false;
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
     while (!rest.empty()) {
@@ -74,9 +90,16 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
                L"%s Error_Fail invalid header ulStatusLen=%d ulHeaderLen=%d", XV_FUNCTION_NAME,
                static_cast<int>(reasonStart), static_cast<int>(rest.size()));
 
-    const DWORD status = ParseDecimal(Decode(rest.substr(start, kStatusDigits))).value_or(0);
-    XV_RETURN_IF(status > kStatusVersionNotSupported, Error_Fail);
-    statusCode = static_cast<int>(status);
+    // Three digits, and the line goes on with a blank or ends.
+    const std::string_view digits = rest.substr(start, kStatusDigits);
+    XV_FAIL_IF(!std::ranges::all_of(digits, IsDigit) ||
+                   (rest[start + kStatusDigits] != ' ' && rest.substr(start + kStatusDigits, kCrLf.size()) != kCrLf),
+               Error_Fail, L"%s Error_Fail the status line carries no status", XV_FUNCTION_NAME);
+    int status = 0;
+    for (const char digit : digits)
+        status = status * 10 + (digit - '0');
+    XV_RETURN_IF(status < kStatusContinue || status > kStatusVersionNotSupported, Error_Fail);
+    statusCode = status;
 
     // The line may end right behind the digits.
     const size_t lineEnd = rest.find(kCrLf, start);
@@ -89,16 +112,26 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
 
 void HTTPResponseHeader::ParseHeader(std::string_view line)
 {
-    constexpr std::string_view kSeparator = ": ";
-
     line.remove_suffix(kCrLf.size());
-    const size_t separator = line.find(kSeparator);
-    if (separator == std::string_view::npos)
+    const size_t separator = line.find(':');
+    if (separator == 0 || separator == std::string_view::npos)
         return;
     const std::string_view name = line.substr(0, separator);
-    const std::string_view value = line.substr(separator + kSeparator.size());
-    if (name.size() <= kLongestNameOrValue && value.size() <= kLongestNameOrValue)
-        entries[XVUtils::ToCi(Decode(name))] = Decode(value);
+    const std::string_view value = TrimBlanks(line.substr(separator + 1));
+    if (name.size() > kLongestNameOrValue || value.size() > kLongestNameOrValue)
+        return;
+
+    const std::wstring wideName = Decode(name);
+    std::wstring decoded = Decode(value);
+    const auto [entry, added] = entries.try_emplace(XVUtils::ToCi(wideName), decoded);
+    if (added)
+        return;
+    // A later line replaces an earlier one, but two lengths that differ leave the body's end unknown.
+    if (XVUtils::EqualsIgnoringCase(wideName, kContentLength)) {
+        const std::optional<DWORD> earlier = ParseDecimal(entry->second);
+        m_conflictingLengths = m_conflictingLengths || !earlier || earlier != ParseDecimal(decoded);
+    }
+    entry->second = std::move(decoded);
 }
 
 void HTTPResponseHeader::AddTrailer(std::string_view line)
@@ -115,7 +148,7 @@ const wchar_t* HTTPResponseHeader::Find(const wchar_t* name) const
 
 bool HTTPResponseHeader::IsContentChunked() const
 {
-    return XVUtils::EqualsIgnoringCase(TextOrEmpty(Find(L"Transfer-Encoding")), L"Chunked");
+    return XVUtils::EqualsIgnoringCase(TextOrEmpty(Find(L"Transfer-Encoding")), L"chunked");
 }
 
 bool HTTPResponseHeader::IsContentLengthSpecified() const
@@ -126,12 +159,13 @@ bool HTTPResponseHeader::IsContentLengthSpecified() const
 std::optional<DWORD> HTTPResponseHeader::ContentLength() const
 {
     const wchar_t* value = Find(kContentLength);
-    return value ? ParseDecimal(SkipBlanks(value)) : std::nullopt;
+    return value && !m_conflictingLengths ? ParseDecimal(value) : std::nullopt;
 }
 
 void HTTPResponseHeader::SetContentLength(DWORD length)
 {
     entries[kContentLength] = std::to_wstring(length);
+    m_conflictingLengths = false;
 }
 
 } // namespace XVIOStack

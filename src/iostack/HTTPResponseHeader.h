@@ -20,7 +20,8 @@ struct HTTPResponseHeader {
     const wchar_t* Find(const wchar_t* name) const;
     bool IsContentChunked() const;
     bool IsContentLengthSpecified() const;
-    // Nothing when the header is missing or states more than kMaxContentLength.
+    // Nothing when the header is missing, is not all digits, states more than kMaxContentLength, or was given twice
+    // with different lengths.
     std::optional<DWORD> ContentLength() const;
     void SetContentLength(DWORD length);
 
@@ -32,6 +33,8 @@ struct HTTPResponseHeader {
 private:
     HRESULT ParseStatusFromHeader(std::string_view& rest);
     void ParseHeader(std::string_view line);
+
+    bool m_conflictingLengths = false;
 };
 
 // The length of the first line with its CR LF; 0 when there is no whole line.

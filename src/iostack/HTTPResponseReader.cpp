@@ -30,15 +30,21 @@ constexpr DWORD kChunkLogLevel = 0x11;
 // The steps of a chunked body write their lines as parts of the one operation.
 constexpr wchar_t kReadContentChunked[] = L"XVIOStack::CHTTPClient::ReadContentChunked";
 
-// What follows the digits, such as a chunk extension, is ignored.
+// The digits may be followed by blanks and by an extension, which is ignored, and nothing else.
 std::optional<DWORD> ParseChunkSize(std::string_view line)
 {
     constexpr int kHexadecimal = 16;
+    constexpr std::string_view kBlanks = " \t";
 
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t\r\n\v\f")));
+    line.remove_suffix(kCrLf.size());
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
     DWORD size = 0;
     const auto parsed = std::from_chars(line.data(), line.data() + line.size(), size, kHexadecimal);
     if (parsed.ec != std::errc{} || size > kMaxContentLength)
+        return std::nullopt;
+    line.remove_prefix(parsed.ptr - line.data());
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+    if (!line.empty() && line.front() != ';')
         return std::nullopt;
     return size;
 }
@@ -98,7 +104,7 @@ HRESULT CHTTPResponseReader::Start(IProgress& progress)
 
 HRESULT CHTTPResponseReader::ReceiveHeader(CProgressAggregator& steps)
 {
-    const HRESULT hr = ReadHeader(steps);
+    const HRESULT hr = BreakOffIfSilent(ReadHeader(steps));
     XV_FAIL_IF(hr == Error_Timeout, Error_IO_Read_Fail,
                L"CHTTPClient::ReadResponse ReadHeader failed (Error_Timeout=>Error_IO_Read_Fail)");
     XV_RETURN_IF_FAILED(hr);
@@ -108,10 +114,16 @@ HRESULT CHTTPResponseReader::ReceiveHeader(CProgressAggregator& steps)
 
 HRESULT CHTTPResponseReader::ParseHeaderAndChooseBody()
 {
-    XV_FAIL_IF(FAILED(m_header.ParseResponseHeader()), Error_IO_Read_Fail,
-               L"CHTTPClient::ReadResponse ParseResponseHeader failed (Error_IO_Read_Fail)");
+    // Either way nobody knows where the response ends, and what follows it in the channel.
+    if (FAILED(m_header.ParseResponseHeader())) {
+        m_connection.MarkBroken();
+        XV_FAIL(Error_IO_Read_Fail, L"CHTTPClient::ReadResponse ParseResponseHeader failed (Error_IO_Read_Fail)");
+    }
     const std::optional<DWORD> length = m_header.ContentLength();
-    XV_FAIL_IF(!length && m_header.IsContentLengthSpecified(), Error_IO_Read_Fail, L"The Content-Length is too large");
+    if (!length && m_header.IsContentLengthSpecified()) {
+        m_connection.MarkBroken();
+        XV_FAIL(Error_IO_Read_Fail, L"The Content-Length is no length, too large, or not the only one");
+    }
 
     m_state = BodyState();
     if (m_state == rs_start && ++m_interimResponses > kMaxInterimResponses)
@@ -125,7 +137,7 @@ HRESULT CHTTPResponseReader::ParseHeaderAndChooseBody()
 
 CHTTPResponseReader::State CHTTPResponseReader::BodyState() const
 {
-    if (m_header.statusCode == kStatusContinue)
+    if (m_header.statusCode < kStatusOk)
         return rs_start;
     if (m_header.statusCode > kStatusOk && m_header.statusCode != kStatusUnauthorized)
         return rs_finish;
@@ -173,7 +185,7 @@ HRESULT CHTTPResponseReader::ReadContentKnownSize(IProgress& progress)
     XV_RETURN_IF(remaining == 0, S_OK);
 
     DWORD bytesRead = 0;
-    const HRESULT hr = ReadContentNumBytes(remaining, progress, bytesRead);
+    const HRESULT hr = BreakOffIfSilent(ReadContentNumBytes(remaining, progress, bytesRead));
     XV_FAIL_IF(hr == Error_Timeout, Error_IO_Read_Fail,
                L"CHTTPClient::ReadResponse rs_readContentKnownSize CopyDataToContentBuffer timed out "
                L"(Error_IO_Read_Fail)");
@@ -212,19 +224,23 @@ HRESULT CHTTPResponseReader::ReadContentChunked(IProgress& progress)
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
     XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
-
-    for (DWORD size = 0, stored = 0;; stored += size) {
-        XV_RETURN_IF_FAILED(ReadChunkSize(steps, size));
-        if (size == 0)
-            break;
-        XV_RETURN_IF_FAILED(ReadChunk(size, kMaxUnstatedBodyLength - stored, steps));
-    }
-    XV_RETURN_IF_FAILED(ReadTrailers(steps));
+    XV_RETURN_IF_FAILED(BreakOffIfSilent(ReadChunks(steps)));
 
     // The chunks say how long the body is, whatever a header or a trailer claims.
     if (m_content.UsesOwnBuffer())
         m_header.SetContentLength(static_cast<DWORD>(m_content.Bytes().size()));
     XV_RETURN(steps.NextStep() ? S_OK : Error_Cancelled);
+}
+
+HRESULT CHTTPResponseReader::ReadChunks(IProgress& progress)
+{
+    for (DWORD size = 0, stored = 0;; stored += size) {
+        XV_RETURN_IF_FAILED(ReadChunkSize(progress, size));
+        if (size == 0)
+            break;
+        XV_RETURN_IF_FAILED(ReadChunk(size, kMaxUnstatedBodyLength - stored, progress));
+    }
+    return ReadTrailers(progress);
 }
 
 HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
@@ -241,7 +257,10 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
     }
 
     const std::optional<DWORD> parsed = ParseChunkSize(Take(FindNextHeaderLen(Unread())));
-    XV_FAIL_IF(!parsed, Error_Fail, L"ReadContentChunked: the size line holds no usable size");
+    if (!parsed) {
+        m_connection.MarkBroken();
+        XV_FAIL(Error_Fail, L"ReadContentChunked: the size line holds no usable size");
+    }
     size = *parsed;
     XV_LOG_INFO(kChunkLogLevel, L"ReadContentChunked: next chunksize is %ld bytes", size);
     return S_OK;
@@ -249,8 +268,8 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
 
 HRESULT CHTTPResponseReader::ReadChunk(DWORD size, DWORD room, IProgress& progress)
 {
-    // First, so that a chunk that cannot be held leaves the same body however much of it has arrived already.
-    XV_RETURN_IF_FAILED(m_content.Reserve(size));
+    // First, so that a chunk that cannot be held leaves the same body however much of it has arrived already. Its room
+    // is taken as its bytes arrive, for a device may state far more than it ever sends.
     XV_RETURN_IF(size > room, GiveUpTheChannel(L"body bytes in chunks"));
     XV_RETURN_IF_FAILED(StoreUnread(size));
     if (size > 0) {
@@ -275,7 +294,7 @@ HRESULT CHTTPResponseReader::ReadTrailers(IProgress& progress)
 
     HRESULT hr = S_OK;
     for (size_t i = 0; i < names.size() && SUCCEEDED(hr); ++i)
-        hr = ReadTrailerLine(progress);
+        hr = BreakOffIfSilent(ReadTrailerLine(progress));
 
     for (const std::wstring& name : names) {
         if (!m_header.Find(name.c_str())) {
@@ -332,6 +351,7 @@ HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progr
     CProgressAggregator steps(&progress, 1);
     count = 0;
     const HRESULT hr = m_connection.Read(buffer, size, &count, &steps);
+    m_received = m_received || count > 0;
     if (hr != S_OK)
         XV_LOG_ERROR(L"%s m_pIDeviceConnection->Read returned 0x%08X", XV_FUNCTION_NAME, hr);
     if (m_statusCallback)
@@ -346,6 +366,15 @@ HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progr
     XV_FAIL_IF(count == 0, Error_Timeout,
                L"CHTTPClient::ReadData  m_pIDeviceConnection->Read ulBytesRead = 0 Error_Timeout 0x%08X", hr);
     XV_RETURN(goOn ? S_OK : Error_Cancelled);
+}
+
+HRESULT CHTTPResponseReader::BreakOffIfSilent(HRESULT hr)
+{
+    if (hr == Error_Timeout && m_received) {
+        XV_LOG_ERROR(L"The device has fallen silent within a response");
+        m_connection.MarkBroken();
+    }
+    return hr;
 }
 
 HRESULT CHTTPResponseReader::GiveUpTheChannel(const wchar_t* what)

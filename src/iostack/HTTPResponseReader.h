@@ -9,8 +9,9 @@ namespace XVIOStack {
 
 // Reads one response from a connection that only moves bytes. The caller holds the connection's read lock.
 //
-// Only a response with a status up to 200, or 401, has its body read. Any other body stays in the channel for the next
-// drain, and so does the empty line that ends a chunked one.
+// Answers with a status from 100 to 199 are interim, and the answer after them is read. Only a response with a status
+// of 200, or 401, has its body read. Any other body stays in the channel for the next drain, and so does the empty line
+// that ends a chunked one.
 class CHTTPResponseReader {
 public:
     CHTTPResponseReader(IDeviceConnection& connection, IHTTPNavigateParams& params, HTTPResponseHeader& header,
@@ -49,6 +50,7 @@ private:
     HRESULT ReadContentKnownSize(XVUtils::IProgress& progress);
     HRESULT ReadContentToEnd(XVUtils::IProgress& progress);
     HRESULT ReadContentChunked(XVUtils::IProgress& progress);
+    HRESULT ReadChunks(XVUtils::IProgress& progress);
     HRESULT ReadChunkSize(XVUtils::IProgress& progress, DWORD& size);
     // `room` is what the body may still take.
     HRESULT ReadChunk(DWORD size, DWORD room, XVUtils::IProgress& progress);
@@ -58,6 +60,9 @@ private:
 
     HRESULT ReadData(BYTE* buffer, DWORD size, XVUtils::IProgress& progress, DWORD& count);
     HRESULT GiveUpTheChannel(const wchar_t* what);
+    // The rest of a response that has begun may come at any time, and would be taken for the next one. The channel is
+    // started anew instead, so that the next exchange does not wait for a silent device.
+    HRESULT BreakOffIfSilent(HRESULT hr);
 
     // The buffer holds what was read for a header or a line, and whatever came with it.
     std::string_view Unread() const;
@@ -77,6 +82,8 @@ private:
     State m_state = rs_start;
     DWORD m_announcedLength = 0;
     unsigned m_interimResponses = 0;
+    // Whether any byte of the response has come.
+    bool m_received = false;
     std::array<BYTE, kBufferSize> m_buffer{};
     DWORD m_position = 0;
     DWORD m_used = 0;

@@ -1,6 +1,8 @@
 #include "iostack/HTTPStatus.h"
 #include "tests/devicemodel/ScannerBench.h"
 
+#include <regex>
+
 using namespace TestSupport;
 using namespace XVDeviceModel;
 
@@ -23,8 +25,8 @@ constexpr PageFault kPageFaults[] = {
     {"Mispick", Rig::Fault::Mispick, true, E_SCAN_ADF_PICK_FAILURE, E_SCAN_ADF_PICK_FAILURE},
     {"PanelCancel", Rig::Fault::PanelCancel, false, E_SCAN_CANCELLED, E_SCAN_CANCELLED},
     {"PanelCancelOfLastSheet", Rig::Fault::PanelCancel, true, E_SCAN_CANCELLED, E_SCAN_CANCELLED},
-    {"ErrorStatus", Rig::Fault::ErrorStatus, false, XVIOStack::ResultFromStatus(500), S_OK},
-    {"Cut", Rig::Fault::Cut, false, kTransportFailure, S_OK},
+    {"ErrorStatus", Rig::Fault::ErrorStatus, false, XVIOStack::ResultFromStatus(500), E_FAIL},
+    {"Cut", Rig::Fault::Cut, false, kTransportFailure, E_FAIL},
     {"Unplug", Rig::Fault::Unplug, false, kTransportFailure, E_FAIL},
 };
 
@@ -148,4 +150,129 @@ TEST(ScanPage, WithoutASuccessorEndsAFeederJobThatIsStillProcessing)
     bench.RewriteDocuments({{kJobPath, ">Completed<", ">Processing<"}});
     bench.ExpectPage(SmallPage());
     EXPECT_FALSE(bench.Job().IsADFScanJobInProgress());
+}
+
+namespace {
+
+std::string Text(const Rig::Bytes& bytes, size_t count)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), std::min(count, bytes.size())};
+}
+
+// Answers the page's request with this status and body, and rewrites its job's documents.
+void AnswerPage(CScannerBench& bench, Rig::ScannerResponse answer, std::vector<Rewrite> rewrites = {})
+{
+    bench.scanner.SetInterceptor([=](const Rig::ScannerRequest& request, Rig::ScannerResponse& response) {
+        if (request.method == "GET" && request.target.starts_with(kPagePath))
+            response = answer;
+        for (const Rewrite& rewrite : rewrites) {
+            if (request.target.starts_with(rewrite.path))
+                response.body = std::regex_replace(response.body, std::regex(rewrite.pattern), rewrite.replacement);
+        }
+    });
+}
+
+} // namespace
+
+// A device may answer with the page's bytes behind another status; they are no picture, whatever the job says.
+TEST(ScanPage, AnsweredOutsideSuccessFailsWithoutAByteOfItsBody)
+{
+    for (const unsigned status : {199U, 404U, 500U}) {
+        SCOPED_TRACE(status);
+        CScannerBench bench;
+        const Rig::Page page = SmallPage();
+        bench.LoadPlaten(page);
+        AnswerPage(bench, {status, {}, Text(*page.data, page.data->size())});
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+
+        const PageRead read = bench.ReadPage();
+        EXPECT_HRESULT_FAILED(read.result);
+        EXPECT_EQ(read.data.size(), 0U);
+        EXPECT_EQ(bench.Stop(), E_FAIL);
+        bench.ExpectRecovery();
+    }
+}
+
+TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesFails)
+{
+    constexpr size_t kLineBytes = 400 * 3; // of SmallPage
+    const Rewrite kSaysHalf{kJobPath, "<TotalLines>300<", "<TotalLines>150<"};
+    const Rewrite kSaysNothing{kJobPath, "<TotalLines>300</TotalLines>", ""};
+    const struct {
+        const char* name;
+        unsigned status;
+        size_t bytes;
+        std::vector<Rewrite> rewrites;
+        HRESULT result;
+        bool jpeg = false;
+    } cases[] = {
+        // The simulated device would fill an empty body of 200 with the page.
+        {"empty", 204, 0, {}, E_FAIL},
+        {"one byte", 200, 1, {}, E_FAIL},
+        {"half", 200, 150 * kLineBytes, {}, E_FAIL},
+        {"a byte short", 200, 300 * kLineBytes - 1, {}, E_FAIL},
+        {"half that says so", 200, 150 * kLineBytes, {kSaysHalf}, S_FALSE},
+        {"half that states no length", 200, 150 * kLineBytes, {kSaysNothing}, S_FALSE},
+        // Its size tells nothing about its lines; the decoder knows.
+        {"half of a JPEG", 200, 150 * kLineBytes, {}, S_FALSE, true},
+    };
+
+    for (const bool feeder : {false, true}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.name << (feeder ? " from the feeder" : " from the platen"));
+            CScannerBench bench;
+            const Rig::Page page = test.jpeg ? AsJpeg(SmallPage()) : SmallPage();
+            if (feeder) {
+                // The short page is the second, whose end must not pass for the end of the feeder.
+                const Rig::Page first = test.jpeg ? AsJpeg(SmallPage(2)) : SmallPage(2);
+                bench.LoadFeeder({first, page});
+                bench.ExpectPage(first);
+            } else {
+                bench.LoadPlaten(page);
+            }
+            AnswerPage(bench, {test.status, {}, Text(*page.data, test.bytes)}, test.rewrites);
+            ASSERT_EQ(bench.Job().StartScan(), S_OK);
+
+            const PageRead read = bench.ReadPage();
+            EXPECT_EQ(read.result, test.result);
+            if (test.result == S_FALSE) {
+                EXPECT_EQ(read.data.size(), test.bytes);
+            }
+            EXPECT_EQ(bench.Stop(), SUCCEEDED(test.result) ? S_OK : E_FAIL);
+            bench.ExpectRecovery();
+        }
+    }
+}
+
+// The device writes how a page ended only once it has sent it.
+TEST(ScanPage, ThatFailedBeforeItsFirstByteStopsWithoutWaitingForItsOutcome)
+{
+    const struct {
+        const char* name;
+        std::vector<Rewrite> rewrites;
+        bool read;
+    } cases[] = {
+        {"at an unusable address", {{kJobPath, "<BinaryURL>[^<]*<", "<BinaryURL>/Nowhere<"}}, true},
+        {"never asked for, as when the driver refuses its line length", {}, false},
+    };
+
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CScannerBench bench;
+        bench.refusalsExpected = test.read;
+        bench.LoadPlaten(SmallPage());
+        bench.RewriteDocuments(test.rewrites);
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        if (test.read) {
+            const PageRead read = bench.ReadPage();
+            EXPECT_HRESULT_FAILED(read.result);
+            EXPECT_EQ(read.data.size(), 0U);
+        }
+
+        const DWORD stopped = bench.clock.GetTickCount();
+        EXPECT_EQ(bench.Stop(), E_FAIL);
+        EXPECT_LT(bench.clock.GetTickCount() - stopped, 1000U);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        bench.ExpectRecovery();
+    }
 }

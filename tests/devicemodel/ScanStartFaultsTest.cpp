@@ -265,3 +265,27 @@ TEST(ScanStart, GivesUpOnASilentOrUnpluggedDevice)
     EXPECT_EQ(bench.Job().StartScan(), E_SCAN_UNKNOWN);
     bench.ExpectRecovery();
 }
+
+// The device has its new job, but the driver does not learn it whole.
+TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
+{
+    for (const bool post : {true, false}) {
+        SCOPED_TRACE(post ? "the answer to the settings" : "the new job's page");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        bench.scanner.BreakExchange(post ? 2 : 3, Rig::Breakage::ConnectionLost);
+        const HRESULT hr = bench.Job().StartScan();
+        // The scan job's own codes share their upper bits.
+        const bool scanResult =
+            (static_cast<DWORD>(hr) & 0xFFFFFF00U) == (static_cast<DWORD>(E_SCAN_UNKNOWN) & 0xFFFFFF00U);
+        EXPECT_TRUE(hr == E_FAIL || scanResult) << std::hex << hr;
+        EXPECT_EQ(bench.Sent("POST").size(), 1U);
+        if (post) {
+            // Where the job is was never heard; the device drops it as it drops any that nobody asks for.
+            bench.scanner.Unplug();
+        } else {
+            EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        }
+        bench.ExpectRecovery();
+    }
+}

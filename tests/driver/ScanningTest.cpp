@@ -275,7 +275,8 @@ TEST_F(Scanning, ABackSideThatCannotBeStoredFailsEveryRead)
     Call(&IScanner::StopScan);
     EXPECT_EQ(device.jobs, 1) << "the feeder job holds it still";
 
-    for (const DWORD lineBytes : {0u, MAXDWORD / 400 + 1}) {
+    // Lines that no read could take are refused before the side takes its memory (4 GB for the largest).
+    for (const DWORD lineBytes : std::initializer_list<DWORD>{0, kWidth + 1, MAXDWORD / 400, MAXDWORD / 400 + 1}) {
         PassAFrontSide(300);
         EXPECT_EQ(Start({}, S_FALSE, lineBytes), kRefused);
         EXPECT_EQ(Read(1), kRefused);

@@ -57,10 +57,6 @@ public:
         CScriptedConnection::UnlockWrite();
     }
 
-    void MarkBroken() override { broken = true; }
-
-    bool broken = false;
-
 private:
     std::deque<Pieces> m_answers;
     Pieces m_channel;
@@ -119,9 +115,9 @@ Fetched Fetch(std::deque<Pieces> answers, Pieces stale = {})
     return {result, body.length, body.end, static_cast<unsigned>(device->requests.size()), device->broken};
 }
 
-Pieces Interim(unsigned count)
+Pieces Interim(unsigned count, const std::string& status = "100 Continue")
 {
-    Pieces pieces(count, {"HTTP/1.1 100 Continue\r\n\r\n"});
+    Pieces pieces(count, {"HTTP/1.1 " + status + "\r\n\r\n"});
     pieces.push_back({Ok("done")});
     return pieces;
 }
@@ -163,6 +159,8 @@ TEST(Bounds, TheDeviceCanSendNoMoreThanAGoodResponseHolds)
     const std::tuple<const char*, std::deque<Pieces>, Fetched> cases[] = {
         {"interim responses at the bound", {Interim(10)}, {S_OK, 4, "done", 1, false}},
         {"one more", {Interim(11)}, {Error_IO_Read_Fail, 0, "", 1, true}},
+        {"other interim responses at the bound", {Interim(10, "102 Processing")}, {S_OK, 4, "done", 1, false}},
+        {"one more", {Interim(11, "199 Odd")}, {Error_IO_Read_Fail, 0, "", 1, true}},
         {"a body without a length at the bound",
          {{{unframed}, {"", kMaxBody - 3}, {"end"}}},
          {S_OK, kMaxBody, "end", 1, false}},

@@ -6,6 +6,12 @@ namespace TransportTests {
 namespace {
 
 const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: CHUNKED\r\n\r\n";
+const std::string kOkHeader = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+
+std::string ChunkedAs(const std::string& coding)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding:" + coding + "\r\n\r\n2\r\nhi\r\n0\r\n";
+}
 
 struct GoodResponse {
     // What has to come, and what may be missing because it is unframed or left to the next drain.
@@ -25,9 +31,19 @@ const GoodResponse kGoodResponses[] = {
     {Ok(""), "", 200, ""},
     {Ok("hello"), "HTTP/1.1 and more", 200, "hello"},
     {"\r\n" + Ok("behind chunks"), "", 200, "behind chunks"},
-    {"HTTP/1.1 200\r\ncontent-length:  2x\r\n\r\nhi", "", 200, "hi"},
-    {"HTTP/1.1 100 Continue\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET,
-     "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"},
+    {"HTTP/1.1 200\r\ncontent-length:\t 2 \r\n\r\nhi", "", 200, "hi"},
+    {"HTTP/1.1 200 OK\r\nContent-Length:5\r\n\r\nhello", "", 200, "hello"},
+    {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 05\r\n\r\nhello", "", 200, "hello"},
+    {"HTTP/1.1 100 Continue\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET, kOkHeader},
+    {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET, kOkHeader},
+    {"HTTP/1.1 102 Processing\r\nContent-Length: 3\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET,
+     kOkHeader},
+    {"HTTP/1.1 199 Odd\r\n\r\n" + Ok("hello"), "", 200, "hello", HTTP_METHOD_GET, kOkHeader},
+    {ChunkedAs("chunked"), "\r\n", 200, "hi"},
+    {ChunkedAs(" chunked "), "\r\n", 200, "hi"},
+    {ChunkedAs("\tChunked\t"), "\r\n", 200, "hi"},
+    {kChunked + "10;ext\r\n0123456789abcdef\r\n10 \t\r\nABCDEF0123456789\r\n0\r\n", "\r\n", 200,
+     "0123456789abcdefABCDEF0123456789"},
     {kChunked + "5\r\nhello\r\n 1A;a=b\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n", "\r\n", 200,
      "helloabcdefghijklmnopqrstuvwxyz"},
     {kChunked + "0\r\n", "\r\n", 200, ""},
@@ -52,12 +68,15 @@ struct Answer {
     int status;
     std::string body;
     std::string header;
+    // Whether the channel was given up, to be opened anew by the next exchange.
+    bool broken = false;
     bool operator==(const Answer&) const = default;
 };
 
 void PrintTo(const Answer& answer, std::ostream* out)
 {
-    *out << std::hex << answer.result << std::dec << ' ' << answer.status << ' ' << answer.header << answer.body;
+    *out << std::hex << answer.result << std::dec << ' ' << answer.status << ' ' << answer.header << answer.body
+         << (answer.broken ? " (broken)" : "");
 }
 
 Answer Fetch(const std::string& response, DWORD pieceSize, HTTPMethod method = HTTP_METHOD_GET)
@@ -66,7 +85,7 @@ Answer Fetch(const std::string& response, DWORD pieceSize, HTTPMethod method = H
     client.device->pieceSize = pieceSize;
     const HRESULT result = client->Navigate(L"/a", method, nullptr);
     return {result, client->GetStatusCode(), BodyOf(*client.client),
-            std::string(client->GetHeader(), client->GetHeaderLength())};
+            std::string(client->GetHeader(), client->GetHeaderLength()), client.device->broken};
 }
 
 constexpr DWORD kWhole = ULONG_MAX;
@@ -83,39 +102,61 @@ TEST(Response, IsTheSameWholeAndByteByByte)
     }
 }
 
+// The device falls silent where the response is cut. Once it has begun, the rest of it could come at any time and be
+// taken for the next answer, so the channel is given up.
 TEST(Response, FailsWhenCutAnywhereButInWhatIsOptional)
 {
     for (const GoodResponse& good : kGoodResponses) {
         const std::string all = good.needed + good.optional;
         for (size_t length = 0; length < all.size(); ++length) {
             const Answer answer = Fetch(all.substr(0, length), kWhole, good.method);
-            EXPECT_EQ(FAILED(answer.result), length < good.needed.size()) << all.substr(0, length);
+            const bool cut = length < good.needed.size();
+            EXPECT_EQ(FAILED(answer.result), cut) << all.substr(0, length);
+            EXPECT_EQ(answer.broken, cut && length > 0) << all.substr(0, length);
             EXPECT_TRUE(good.body.starts_with(answer.body)) << all.substr(0, length);
         }
     }
 }
 
+// Where the response's own framing is not believed, nobody knows what of it is still in the channel, which is given up.
 TEST(Response, AMalformedOneIsRefused)
 {
-    std::vector<std::pair<std::string, HRESULT>> cases = {
-        {"HTTP/1.1 600 Odd\r\n\r\n", Error_IO_Read_Fail},
-        {"HTTP/1.1 506 Odd\r\n\r\n", Error_IO_Read_Fail},
-        {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail},
-        {"\r\n\r\n", Error_IO_Read_Fail},
-        {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 4294967298\r\n\r\nhi", Error_IO_Read_Fail},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", Error_IO_Read_Fail},
-        {kChunked + "2;" + std::string(4096, 'x') + "\r\nhi\r\n0\r\n\r\n", Error_Fail},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A\r\n\r\n0\r\nB: 1\r\n\r\n", Error_Fail},
-        {"HTTP/1.1 301 Moved\r\n\r\n", Error_Redirect_NoLocation},
-        {"HTTP/1.1 403 Forbidden\r\nLocation: /b\r\n\r\n", Error_Redirect_BadLocation},
+    std::vector<std::tuple<std::string, HRESULT, bool, int>> cases = {
+        {"HTTP/1.1 600 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1 506 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4294967298\r\n\r\nhi", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: x\r\nContent-Length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {kChunked + "2;" + std::string(4096, 'x') + "\r\nhi\r\n0\r\n\r\n", Error_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A\r\n\r\n0\r\nB: 1\r\n\r\n", Error_Fail, false,
+         200},
+        {"HTTP/1.1 301 Moved\r\n\r\n", Error_Redirect_NoLocation, false, 301},
+        {"HTTP/1.1 403 Forbidden\r\nLocation: /b\r\n\r\n", Error_Redirect_BadLocation, false, 403},
+        {"HTTP/1.1 1O1 Odd\r\n\r\n" + Ok("hello"), Error_IO_Read_Fail, true, 0},
     };
-    for (const char* line : {"", " ", "xyz", "-1", "+4", "80000000", "100000004", "FFFFFFFFFFFFFFFFF"})
-        cases.emplace_back(kChunked + line + "\r\ndata\r\n0\r\n\r\n", Error_Fail);
+    for (const char* status : {"2OO OK", "2OO", "20 OK", "2000 OK", "200OK", "099 Low", "000 None", " -200 OK"})
+        cases.emplace_back(std::string("HTTP/1.1 ") + status + "\r\n" + kOkHeader.substr(17) + "hello",
+                           Error_IO_Read_Fail, true, 0);
+    for (const char* length : {"-1", "abc", "+5", "", "5 5", "5,5", "0x5", "5x"})
+        cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhello",
+                           Error_IO_Read_Fail, true, 200);
+    for (const char* line : {"", " ", "xyz", "-1", "+4", "80000000", "100000004", "FFFFFFFFFFFFFFFFF", "0x4000",
+                             "4000 x", "4000,1", "4000\v"})
+        cases.emplace_back(kChunked + line + "\r\ndata\r\n0\r\n\r\n", Error_Fail, true, 200);
 
-    for (const auto& [response, expected] : cases) {
-        EXPECT_EQ(Fetch(response, kWhole).result, expected) << response;
-        EXPECT_EQ(Fetch(response, 1).result, expected) << response;
+    for (const auto& [response, expected, broken, status] : cases) {
+        for (const DWORD pieceSize : {kWhole, DWORD{1}}) {
+            const Answer answer = Fetch(response, pieceSize);
+            EXPECT_EQ(answer.result, expected) << response;
+            EXPECT_EQ(answer.broken, broken) << response;
+            // A status that the line does not carry is never reported.
+            EXPECT_EQ(answer.status, status) << response;
+        }
     }
 }
 
@@ -131,16 +172,18 @@ TEST(Response, ASizeLineMayLieAcrossTheEndOfTheFirstRead)
 
 TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
 {
-    const std::string header =
-        "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \xE9\x80 \r\nX:1\r\nLong: " + std::string(1024, 'x') +
-        "\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
-    CScriptedClient client({header + "\r\n0\r\nX-Sum: 1\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"});
+    const std::string header = "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \t\xE9\x80 a \r\nX:1:2\r\nY:\r\n: nameless\r\n"
+                               "Long: " +
+                               std::string(1024, 'x') + "\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
+    CScriptedClient client({header + "\r\n0\r\nX-Sum:1 \r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"});
     ASSERT_EQ(client.Get(), S_OK);
-    EXPECT_STREQ(client->GetHeaderEntry(L"ETag"), L"\xE9\x20AC ");
+    EXPECT_STREQ(client->GetHeaderEntry(L"ETag"), L"\xE9\x20AC a");
     EXPECT_STREQ(client->GetHeaderEntry(L"x-sum"), L"1");
-    for (const wchar_t* name : {L"X", L"Long", static_cast<const wchar_t*>(nullptr)})
+    EXPECT_STREQ(client->GetHeaderEntry(L"X"), L"1:2");
+    EXPECT_STREQ(client->GetHeaderEntry(L"Y"), L"");
+    for (const wchar_t* name : {L"", L"Long", static_cast<const wchar_t*>(nullptr)})
         EXPECT_EQ(client->GetHeaderEntry(name), nullptr);
-    EXPECT_EQ(client->GetHeader(), header + "X-Sum: 1\r\n\r\n");
+    EXPECT_EQ(client->GetHeader(), header + "X-Sum:1 \r\n\r\n");
 
     ASSERT_EQ(client.Get(), S_OK);
     EXPECT_EQ(client->GetHeaderEntry(L"ETag"), nullptr);
@@ -204,13 +247,18 @@ TEST(Response, TheCallersWindowIsFilledPieceByPiece)
     }
 }
 
-// However it is divided, a response means the same, and its body is made of bytes that were sent.
+// A chunk past the bound of a body fails before it takes any room (2 GiB would not be there at 32 bits), however much
+// of it came with its size line.
 TEST(Response, KeepsNothingOfAChunkThatIsTooLargeToHold)
 {
-    const Answer answer = Fetch("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n7FFFFFFF\r\nmore",
-                                kWhole, HTTP_METHOD_GET);
-    EXPECT_EQ(answer.result, Error_OutOfMemory);
-    EXPECT_EQ(answer.body, "hi");
+    for (const std::string_view before : {"", "2\r\nhi\r\n"}) {
+        for (const DWORD pieceSize : {kWhole, DWORD{1}}) {
+            const Answer answer = Fetch(kChunked + std::string(before) + "7FFFFFFF\r\nmore", pieceSize);
+            EXPECT_EQ(answer.result, Error_IO_Read_Fail) << before;
+            EXPECT_EQ(answer.body, before.empty() ? "" : "hi") << before;
+            EXPECT_TRUE(answer.broken) << before;
+        }
+    }
 }
 
 TEST(Response, AHeaderMayFillTheReadersBufferButNoMore)
@@ -222,7 +270,7 @@ TEST(Response, AHeaderMayFillTheReadersBufferButNoMore)
             SCOPED_TRACE(testing::Message() << size << ' ' << pieceSize);
             const Answer answer = Fetch(header + "hi", pieceSize);
             const Answer expected =
-                size <= 4096 ? Answer{S_OK, 200, "hi", header} : Answer{Error_IO_Read_Fail, 0, "", ""};
+                size <= 4096 ? Answer{S_OK, 200, "hi", header} : Answer{Error_IO_Read_Fail, 0, "", "", true};
             EXPECT_EQ(answer, expected);
         }
     }

@@ -71,6 +71,8 @@ public:
         return true;
     }
 
+    void MarkBroken() override { broken = true; }
+
     bool IsLocalConnection() override { return local; }
     const wchar_t* GetAddress() override { return NullIfEmpty(host); }
     const wchar_t* GetPort() override { return NullIfEmpty(port); }
@@ -107,6 +109,7 @@ public:
     std::string events;
     unsigned openAttempts = 0;
     DWORD lastReadTimeout = 0;
+    bool broken = false;
 
 private:
     void Note(char event)

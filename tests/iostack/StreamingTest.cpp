@@ -298,7 +298,9 @@ TEST(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
         {"HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n" + body, Error_IO_Read_Fail, 20},
         {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body, 0x801901F4, 0},
         {"HTTP/1.1 401 Who\r\nContent-Length: 25\r\n\r\n" + body, 0x80190191, 0},
-        {"HTTP/1.1 199 Odd\r\nContent-Length: 5\r\n\r\nabcde", 0x801900C7, 0},
+        // An interim answer, and no final one after it, also when its body is longer than a buffer.
+        {"HTTP/1.1 199 Odd\r\nContent-Length: 5\r\n\r\nabcde", Error_IO_Read_Fail, 0},
+        {"HTTP/1.1 199 Odd\r\nContent-Length: 25\r\n\r\n" + body, Error_IO_Read_Fail, 0},
     };
     for (const auto& [response, expected, delivered] : cases) {
         SCOPED_TRACE(response);

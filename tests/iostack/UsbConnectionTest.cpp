@@ -4,6 +4,8 @@
 #include "tests/support/FakeClock.h"
 #include "winapi/Module.h"
 
+#include <future>
+
 namespace TransportTests {
 
 namespace {
@@ -288,6 +290,42 @@ TEST(UsbChannel, AReadThatFailsWhileItWaitsBreaksTheHandleToo)
     DWORD count = 0;
     EXPECT_EQ(connection->Read(&byte, 1, &count, &unplugAfterOneSlice), IOError_Fail);
     EXPECT_FALSE(connection->IsOpen());
+}
+
+// The rest of a response may come at any time and be taken for the next answer, so the next exchange starts with a
+// channel of its own instead of one that the device may keep silent.
+TEST(UsbChannel, AResponseThatBreaksOffLeavesTheNextExchangeAFreshHandle)
+{
+    CPipeDevice pipe;
+    const auto connection = pipe.Connect();
+    // Time enough for the device's thread to answer, even in an emulated PC.
+    connection->SetReadTimeout(1000);
+    const auto client = MakeDisposable<CHTTPClient>(connection.get());
+
+    // The device's side: each request comes on whichever handle the client has open.
+    const std::string answers[] = {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf", Ok("fresh")};
+    std::atomic<bool> stop = false;
+    auto device = std::async(std::launch::async, [&] {
+        for (const std::string& answer : answers) {
+            while (!stop && (!pipe.HasClient() || pipe.Receive().empty()))
+                Sleep(10);
+            pipe.Send(answer);
+        }
+    });
+
+    EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_IO_Read_Fail);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), S_OK);
+    EXPECT_EQ(BodyOf(*client), "fresh");
+    EXPECT_TRUE(connection->IsOpen());
+
+    if (device.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the device's thread still waits for a request";
+        stop = true;
+        // Each open is closed, and so is the handle, which ends the device's read.
+        for (int opens = 0; opens < 3; ++opens)
+            connection->Close();
+    }
 }
 
 } // namespace TransportTests

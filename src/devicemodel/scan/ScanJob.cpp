@@ -1,6 +1,7 @@
 #include "devicemodel/scan/ScanJob.h"
 
 #include "devicemodel/common/FWJobsHelper.h"
+#include "devicemodel/common/HTTPExchange.h"
 #include "devicemodel/common/XmlDocumentSender.h"
 #include "devicemodel/scan/Polling.h"
 #include "iostack/HTTPStatus.h"
@@ -180,6 +181,9 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
         SetReadTimeout(m_ulReadTimeout);
         return retryOr(E_SCAN_BUSY);
     default:
+        // A connection that broke in the answer leaves open whether the device has made the job; the scan has failed.
+        XV_FAIL_IF(FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST, E_FAIL,
+                   L"Posting the scan settings failed, hr = 0x%08X", hr);
         return hr;
     }
 }
@@ -231,6 +235,9 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
 
     m_ulPageNumber = page.PageNumber;
     m_ePageState = page.PageState;
+    m_pageAskedFor = false;
+    m_lTotalBytesRead = 0;
+    m_transferFailure = S_OK;
     m_wstrBinaryUrl = std::move(page.BinaryURL);
     m_ulImageWidth = page.BufferInfo.ImageWidth;
     m_ulImageHeight = page.BufferInfo.ImageHeight;

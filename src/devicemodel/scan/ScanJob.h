@@ -113,7 +113,10 @@ private:
     HRESULT WaitUntilReadyToUpload();
     HRESULT BeginTransfer();
     HRESULT ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead);
-    HRESULT CheckEndOfPage(HRESULT transferResult);
+    HRESULT CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead);
+    HRESULT CheckPageLength(const PostScanPageInfo& page, std::uint64_t bytesRead) const;
+    bool HasPageExchangeFailed() const;
+    bool HasPageFailedBeforeItsData() const;
     bool IsReadCancelled() const;
     bool WasTransferStoppedByHost();
 
@@ -121,7 +124,7 @@ private:
     HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
     void EndTransfer(bool keepDeviceJob);
     void AbandonCutShortPage();
-    HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel);
+    HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait);
     bool HasFurtherPage();
 
     // The state of the scanner, as a result.
@@ -167,7 +170,9 @@ private:
     std::unique_ptr<XVIOStack::CBufferedHTTPTransaction> m_bufferedHttpTransaction;
     bool m_bufferedHttpTransactionStarted = false;
     std::uint64_t m_lTotalBytesRead = 0;
+    // Also a failure that came after the last byte that the caller took.
     HRESULT m_transferFailure = S_OK;
+    bool m_pageAskedFor = false;
     const DWORD m_ulReadTimeout = kReadTimeoutMs;
 };
 

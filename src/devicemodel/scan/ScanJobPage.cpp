@@ -121,6 +121,7 @@ HRESULT CScanJob::BeginTransfer()
 
     m_lTotalBytesRead = 0;
     m_transferFailure = S_OK;
+    m_pageAskedFor = true;
     m_bufferedHttpTransactionStarted = true;
     return S_OK;
 }
@@ -140,7 +141,7 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
     }
 
     if (hr == S_FALSE || IsHTTPStatusResult(hr))
-        hr = CheckEndOfPage(hr);
+        hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
     else if (FAILED(hr) && WasTransferStoppedByHost())
         hr = E_SCAN_CANCELLED_HOST;
     if (FAILED(hr))
@@ -161,12 +162,13 @@ bool CScanJob::IsReadCancelled() const
 }
 
 // A jammed or cancelled page ends like any other, or is refused; only the job tells the reason.
-HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult)
+HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead)
 {
     EFWJobState jobState = FJS_Processing;
     PostScanPageInfo page;
     const HRESULT hr = m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page);
-    XV_RETURN_IF(SUCCEEDED(hr) && page.PageState == ePageState_UploadCompleted, transferResult);
+    if (SUCCEEDED(hr) && page.PageState == ePageState_UploadCompleted)
+        return transferResult == S_FALSE ? CheckPageLength(page, bytesRead) : transferResult;
 
     EPageState pageState = page.PageState;
     if (!IsCancelled(pageState))
@@ -177,6 +179,30 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult)
     XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
     const HRESULT reason = CheckPageCancelForErrors();
     return reason == E_SCAN_ADF_EMPTY ? E_SCAN_CANCELLED : reason;
+}
+
+// A body that ends before the lines that the device says it has sent is cut short. A device that sends fewer lines
+// than it announced before the scan says so here. The size of a JPEG page tells nothing about its lines.
+HRESULT CScanJob::CheckPageLength(const PostScanPageInfo& page, std::uint64_t bytesRead) const
+{
+    XV_RETURN_IF(m_settings.Format == eFormat_Jpeg, S_FALSE);
+    const std::uint64_t stated = std::uint64_t{page.TotalLines} * m_ulBytesPerLine;
+    XV_FAIL_IF(bytesRead < stated, E_FAIL, L"The page ended after %I64u bytes of the %lu lines of %lu bytes it has",
+               bytesRead, page.TotalLines, m_ulBytesPerLine);
+    return S_FALSE;
+}
+
+// A failed exchange of the page itself, which the job's documents may not show. A cancel is the job's to report.
+bool CScanJob::HasPageExchangeFailed() const
+{
+    return FAILED(m_transferFailure) && m_transferFailure != E_SCAN_CANCELLED_HOST &&
+           m_transferFailure != E_SCAN_CANCELLED;
+}
+
+// The device writes how a page has ended only once it has sent it.
+bool CScanJob::HasPageFailedBeforeItsData() const
+{
+    return m_lTotalBytesRead == 0 && (!m_pageAskedFor || HasPageExchangeFailed());
 }
 
 HRESULT CScanJob::StopScan(bool& bFPCancel, bool keepDeviceJob)
@@ -207,11 +233,19 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
         EndTransfer(keepDeviceJob);
 
     EFWJobState jobState = FJS_Unknown;
-    const HRESULT hr = ReadOutcome(jobState, bFPCancel);
+    const bool noData = HasPageFailedBeforeItsData();
+    HRESULT hr = ReadOutcome(jobState, bFPCancel, /*wait=*/!noData);
+    const bool exchangeFailed = SUCCEEDED(hr) && HasPageExchangeFailed();
+    if (exchangeFailed) {
+        XV_LOG_ERROR(L"%s: the page's own exchange failed, hr = 0x%08X", XV_FUNCTION_NAME, m_transferFailure);
+        hr = E_FAIL;
+    }
 
     const bool processing = jobState == FJS_Processing;
-    // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort.
-    const bool givenUp = bAbortScan || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
+    // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort. So does a page that
+    // failed while the device goes on with the job, which would otherwise wait for the page to be asked for.
+    const bool pageFailed = exchangeFailed || (noData && FAILED(hr));
+    const bool givenUp = bAbortScan || pageFailed || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
     if (givenUp && processing)
         CancelFWJob();
     if (givenUp || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
@@ -239,6 +273,9 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
             CancelFWJob();
     }
 
+    // The exchange may have failed after the last byte that was taken.
+    if (complete && !cutShort && !m_bPCCancel && SUCCEEDED(m_transferFailure))
+        m_transferFailure = transaction.GetResult();
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
         XV_LOG_ERROR(L"The page transfer did not end, hr = 0x%08X", hr);
     if (cutShort)
@@ -256,11 +293,11 @@ void CScanJob::AbandonCutShortPage()
     CancelFWJob(/*drain=*/true);
 }
 
-HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel)
+HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
 {
     PostScanPageInfo page;
-    const HRESULT hr =
-        ReadOnceWritten([&] { return m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page); }, m_bPCCancel);
+    const auto read = [&] { return m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page); };
+    const HRESULT hr = wait ? ReadOnceWritten(read, m_bPCCancel) : read();
     XV_RETURN_IF(FAILED(hr), jobState == FJS_ProcessingError ? CheckScannerState()
                              : m_bPCCancel                   ? E_SCAN_CANCELLED_HOST
                                                              : E_FAIL);
