@@ -17,15 +17,38 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
             back side by 180 degrees. A JPEG without a DNL marker is turned together with the lines that fill up its
             last row of blocks.
   --fault   makes the device misbehave:
-              babble        the page's body never ends
-              cut           the page's body stops at half its length
-              error-status  the page is answered with status 500
-              garbled       the capabilities document is damaged
-              jam           the paper jams in mid-page
-              panel-cancel  someone presses Cancel on the device
-              stall         the page's body stops at half its length, the device stays silent, and the user
-                            cancels the scan
-              unplug        the device is unplugged in mid-page
+              babble             the page's body never ends
+              broken-job-answer  the connection breaks in the middle of the answer to a new job
+              cut                the page's body stops at half its length
+              empty-page         none of the page comes, and the device says that it was whole
+              error-status       the page is answered with status 500
+              error-with-page    the page is answered with status 500, and the page as its body
+              garbled            the capabilities document is damaged
+              garbled-status     the page's status line says "2OO", and the page comes as its body
+              half-page          half the page comes, and the device says that it was whole
+              interim-status     the page's final answer is an interim 102, with the page as its body
+              jam                the paper jams in mid-page
+              missing-with-page  the page is answered with status 404, and the page as its body
+              panel-cancel       someone presses Cancel on the device
+              silent-in-head     the device falls silent after the status line of the page's answer
+              silent-in-body     the device falls silent at half the page's body
+              silent-in-chunk    the device falls silent at half a chunk of the page's body
+              stall              the page's body stops at half its length, the device stays silent, and the
+                                 user cancels the scan
+              unplug             the device is unplugged in mid-page
+              unusable-url       the job gives the page an empty address
+              wide-lines         the job gives the page more bytes per line than its width takes
+            The page's header is framed:
+              compact-chunked    "Transfer-Encoding:chunked", which is sound, so the scan works
+              padded-chunked     "Transfer-Encoding: chunked " with a blank after it, which is sound too
+              negative-length    "Content-Length: -1"
+              word-length        "Content-Length: abc"
+              two-lengths        the true Content-Length, and then a second one of half of it
+              hex-chunk-size     each chunk's size is written with "0x" in front
+            With JPEG pages:
+              early-end          the page's data ends at its half with an end-of-image marker
+              huge-frame         the page's frame says 65535 x 65535
+              narrow-page        a JPEG half as wide as the page is sent in its place
   --out     a .png or .pnm file (scan.png). From the feeder, out.png becomes out-1.png, out-2.png and so on.
 
 Exits with 1 if the scan fails, and with 2 at a bad option or an unreadable file.

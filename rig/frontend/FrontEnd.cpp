@@ -216,7 +216,7 @@ void CFrontEnd::FinishPage(unsigned number, const ScanRequest& request, const BU
             if (handlers.onPage)
                 image.insert(image.end(), buffer.data() + at, buffer.data() + at + lineSize);
         }
-        more = more && at == size;
+        more = more && at == size && !(request.stopsAtLastLine && progress.lines == progress.linesAskedFor);
         if (handlers.onRead)
             handlers.onRead(progress);
     }

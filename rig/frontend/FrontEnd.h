@@ -24,6 +24,8 @@ struct ScanRequest {
     unsigned left = 0; // like the width
     unsigned top = 0;
     bool inPixels = false; // the area is in pixels at the resolution, and not in 1/300 inch
+    // Once it has the lines that GetBufferInfo promised, the page is stopped without reading its end.
+    bool stopsAtLastLine = false;
 };
 
 // The request that scans this page whole.

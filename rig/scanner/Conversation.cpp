@@ -27,6 +27,38 @@ std::string ChunkSizeLine(std::size_t size)
     return std::string(digits, std::to_chars(digits, std::end(digits), size, kHexadecimal).ptr).append(kLineEnd);
 }
 
+bool SendsPageDespiteStatus(Fault fault)
+{
+    return fault == Fault::ErrorWithPage || fault == Fault::MissingWithPage;
+}
+
+// Whichever framing the device uses, these faults need one of their own.
+std::optional<bool> ChunksFor(Fault fault)
+{
+    switch (fault) {
+    case Fault::CompactChunked:
+    case Fault::PaddedChunked:
+    case Fault::HexChunkSize:
+    case Fault::SilentInChunk:
+        return true;
+    case Fault::NegativeLength:
+    case Fault::WordLength:
+    case Fault::TwoLengths:
+    case Fault::SilentInHead:
+    case Fault::SilentInBody:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+void Replace(std::string& text, std::string_view from, std::string_view to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
 std::string_view TakeFront(std::string_view& bytes, std::size_t size)
 {
     const std::string_view front = bytes.substr(0, size);
@@ -38,7 +70,7 @@ std::string_view TakeFront(std::string_view& bytes, std::size_t size)
 
 CConversation::CConversation(DeviceState& device, CChannel& channel, bool usb)
     : m_device(device), m_channel(channel), m_chunked(device.options.framing == Framing::Chunked),
-      m_pageOutlivesHandle(usb && device.options.pageOutlivesUsbHandle)
+      m_pageOutlivesHandle(usb && device.options.pageOutlivesUsbHandle), m_pageInChunks(m_chunked)
 {}
 
 void CConversation::Run()
@@ -106,8 +138,16 @@ void CConversation::Reply(Turn turn)
         StrikePage(*answer.upload, answer.pageFault);
         response = StatusResponse(Status::kServerError);
     }
+    const bool withPage = answer.upload && response.body.empty() && response.status == Status::kOk;
+    if (withPage && answer.pageFault == Fault::ErrorWithPage)
+        response.status = Status::kServerError;
+    else if (withPage && answer.pageFault == Fault::MissingWithPage)
+        response.status = Status::kNotFound;
     if (const auto interceptor = m_device.Change([&] { return m_device.interceptor; }))
         interceptor(turn.request, response);
+    // An interceptor's body or status is sent in place of the page.
+    const bool sendsPage = withPage && response.body.empty() &&
+                           (response.status == Status::kOk || SendsPageDespiteStatus(answer.pageFault));
     m_device.Change([&] { turn.logEntry->status = response.status; });
 
     if (turn.breakage == Breakage::GarbledBody) {
@@ -115,7 +155,10 @@ void CConversation::Reply(Turn turn)
             return SendBrokenFraming();
         Garble(response.body);
     }
-    if (answer.upload && response.status == Status::kOk && response.body.empty()) {
+    if (response.status == Status::kCreated && turn.request.method == "POST" &&
+        m_device.Change([&] { return m_device.faults.Strikes(Fault::BrokenJobAnswer); }))
+        BreakNewJob(response);
+    if (sendsPage) {
         SendPage(answer);
     } else {
         if (answer.upload)
@@ -146,6 +189,10 @@ void CConversation::SendPage(const Answer& answer)
 {
     const Upload& upload = *answer.upload;
     const Fault fault = answer.pageFault;
+    m_pageInChunks = ChunksFor(fault).value_or(m_chunked);
+    m_chunkSizePrefix = fault == Fault::HexChunkSize ? "0x" : "";
+    // A body that is no page leaves the job's page as it was: still uploading.
+    m_completesPage = !SendsPageDespiteStatus(fault) && fault != Fault::GarbledStatus && fault != Fault::InterimStatus;
     if (fault == Fault::Babble)
         Babble(answer);
     std::string_view rest(reinterpret_cast<const char*>(upload.data->data()), upload.size);
@@ -153,7 +200,17 @@ void CConversation::SendPage(const Answer& answer)
         rest = rest.substr(0, upload.size / 2);
         StrikePage(upload, fault);
     }
-    m_channel.Write(FormatHead(answer.response, m_chunked ? std::nullopt : std::optional(rest.size())));
+    const std::string head = PageHead(answer.response, fault, rest.size());
+    if (fault == Fault::SilentInHead)
+        FallSilent(upload, head.substr(0, head.find(kLineEnd) + kLineEnd.size()), {});
+    if (fault == Fault::SilentInBody)
+        FallSilent(upload, head, rest.substr(0, rest.size() / 2));
+    if (fault == Fault::SilentInChunk)
+        FallSilent(upload, head + ChunkSizeLine(rest.size()), rest.substr(0, rest.size() / 2));
+    m_channel.Write(head);
+    if (ChunksFor(fault) || fault == Fault::GarbledStatus || fault == Fault::InterimStatus ||
+        SendsPageDespiteStatus(fault))
+        StrikePage(upload, fault);
 
     if (fault == Fault::Cut || fault == Fault::Unplug || fault == Fault::Stall) {
         SendBodyPart(TakeFront(rest, upload.size / 2));
@@ -165,6 +222,40 @@ void CConversation::SendPage(const Answer& answer)
         Stall(upload);
     }
     SendRest(upload, rest);
+}
+
+std::string CConversation::PageHead(const ScannerResponse& response, Fault fault, std::size_t size) const
+{
+    std::string head = FormatHead(response, m_pageInChunks ? std::nullopt : std::optional(size));
+    const std::string statusLine = head.substr(0, head.find(kLineEnd));
+    const std::string length = "Content-Length: " + std::to_string(size) + std::string(kLineEnd);
+    constexpr std::string_view kChunked = "Transfer-Encoding: chunked";
+    switch (fault) {
+    case Fault::GarbledStatus:
+        Replace(head, statusLine, "HTTP/1.1 2OO OK");
+        break;
+    case Fault::InterimStatus:
+        Replace(head, statusLine, "HTTP/1.1 102 Processing");
+        break;
+    case Fault::CompactChunked:
+        Replace(head, kChunked, "Transfer-Encoding:chunked");
+        break;
+    case Fault::PaddedChunked:
+        Replace(head, kChunked, "Transfer-Encoding: chunked ");
+        break;
+    case Fault::NegativeLength:
+        Replace(head, length, "Content-Length: -1\r\n");
+        break;
+    case Fault::WordLength:
+        Replace(head, length, "Content-Length: abc\r\n");
+        break;
+    case Fault::TwoLengths:
+        Replace(head, length, length + "Content-Length: " + std::to_string(size / 2) + std::string(kLineEnd));
+        break;
+    default:
+        break;
+    }
+    return head;
 }
 
 void CConversation::SendRest(const Upload& upload, std::string_view rest)
@@ -194,16 +285,16 @@ void CConversation::SendRestOnce(const Upload& upload, std::string_view rest)
     do {
         ListenForCancel();
         // Only a chunked body can end early.
-        if (m_chunked && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }))
+        if (m_pageInChunks && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }))
             rest = rest.substr(0, kPageSlice);
-        if (rest.size() <= kPageSlice)
+        if (rest.size() <= kPageSlice && m_completesPage)
             m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
         m_sent = upload.size - rest.size();
         const std::string_view part = TakeFront(rest, kPageSlice);
         SendBodyPart(part);
         m_device.Change([&] { m_device.pageBytesSent += part.size(); });
     } while (!rest.empty());
-    if (m_chunked)
+    if (m_pageInChunks)
         m_channel.Write(kLastChunk);
 }
 
@@ -228,9 +319,9 @@ void CConversation::SendLeftOver()
 
 void CConversation::SendBodyPart(std::string_view bytes)
 {
-    const bool asChunk = m_chunked && !bytes.empty();
+    const bool asChunk = m_pageInChunks && !bytes.empty();
     if (asChunk)
-        m_channel.Write(ChunkSizeLine(bytes.size()));
+        m_channel.Write(std::string(m_chunkSizePrefix).append(ChunkSizeLine(bytes.size())));
     m_channel.Write(bytes);
     if (asChunk)
         m_channel.Write(kLineEnd);
@@ -292,6 +383,25 @@ void CConversation::Babble(const Answer& answer)
         part.append(page.substr(0, kPageSlice - part.size()));
     for (;;)
         SendBodyPart(part);
+}
+
+// Hears and answers nothing more, until the client gives up the connection, which loses the job as any other whose
+// page was on its way. Until then the job goes on, and a cancel that comes on this connection is not heard.
+void CConversation::FallSilent(const Upload& upload, std::string_view head, std::string_view body)
+{
+    m_channel.Write(head);
+    m_channel.Write(body);
+    StrikePage(upload, Fault::SilentInBody);
+    for (;;)
+        m_channel.Read();
+}
+
+// The job has been made; the client learns neither whether nor where.
+void CConversation::BreakNewJob(const ScannerResponse& response)
+{
+    const std::string head = FormatHead(response, 0);
+    m_channel.Write(std::string_view(head).substr(0, head.size() / 2));
+    throw ConnectionEnded{};
 }
 
 // Over USB the request that cancels a job arrives on the connection that is sending its page.

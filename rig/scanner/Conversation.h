@@ -26,6 +26,7 @@ private:
     void Reply(Turn turn);
     void Send(const ScannerResponse& response);
     void SendPage(const Answer& answer);
+    std::string PageHead(const ScannerResponse& response, Fault fault, std::size_t size) const;
     void SendRest(const Upload& upload, std::string_view rest);
     void SendRestOnce(const Upload& upload, std::string_view rest);
     void SendLeftOver();
@@ -34,6 +35,8 @@ private:
     void StrikePage(const Upload& upload, Fault fault);
     void Stall(const Upload& upload);
     [[noreturn]] void Babble(const Answer& answer);
+    [[noreturn]] void FallSilent(const Upload& upload, std::string_view head, std::string_view body);
+    void BreakNewJob(const ScannerResponse& response);
     void ListenForCancel();
     bool HasInput();
 
@@ -45,6 +48,10 @@ private:
     std::optional<Turn> m_nextTurn;      // carried out while a page was being sent, and answered after it
     std::optional<unsigned> m_uploading; // the job that is lost if the connection ends now
     std::size_t m_sent = 0;              // of the page, before the part that is on its way
+    // How the page at hand is framed.
+    bool m_pageInChunks;
+    bool m_completesPage = true; // the job learns that the page has been sent
+    std::string_view m_chunkSizePrefix;
 };
 
 } // namespace Rig

@@ -12,6 +12,9 @@ enum class Fault {
     ServiceUnavailable, // the status is as usual, but every POST and PUT gets 503
     Garbled,            // the capabilities document is not well formed
     Silence,            // requests are read, and neither carried out nor answered
+    BrokenJobAnswer,    // a new job is made, and the connection breaks in the middle of the answer's header
+    UnusableUrl,        // the job gives the page an empty BinaryURL
+    WideLines,          // the job gives the page more BytesPerLine than its width takes
 
     // These strike a page when its image is asked for.
     Jam,         // a well-formed body that ends early; the job fails, and the feeder (or the platen's motor) is stuck
@@ -22,6 +25,30 @@ enum class Fault {
     Unplug,      // at half the body the device is unplugged
     Stall,       // the body pauses at its half until the fault is lifted or the job cancelled
     Babble,      // the body states no length and never ends: the page again and again, until the connection ends
+
+    // These strike a page too, and the job goes on as if the page had been sent whole, with all of its lines; but after
+    // those whose body is no page, the page stays Uploading.
+    HalfPage,        // half of the page's bytes, framed as the whole body
+    EmptyPage,       // an empty body
+    OtherImage,      // the image given to CScanner::SendInstead
+    HugeFrame,       // a JPEG whose frame says 65535 x 65535
+    EarlyEnd,        // a JPEG whose data ends at its half, with its end-of-image marker
+    ErrorWithPage,   // 500, with the page as its body
+    MissingWithPage, // 404, with the page as its body
+    GarbledStatus,   // the status line says "2OO", with the page as its body
+    InterimStatus,   // the final answer is an interim 102, with the page as its body
+    // The page's header is framed in ways that a strict peer may not take for granted, yet are sound HTTP.
+    CompactChunked, // "Transfer-Encoding:chunked"
+    PaddedChunked,  // "Transfer-Encoding: chunked " with a blank after the value
+    // The page's framing is broken.
+    NegativeLength, // "Content-Length: -1"
+    WordLength,     // "Content-Length: abc"
+    TwoLengths,     // two Content-Length headers, first the true one and then half of it
+    HexChunkSize,   // each chunk-size line is written with "0x" in front
+    // The device falls silent in the middle of the page's answer, until the connection ends.
+    SilentInHead,  // after the status line
+    SilentInBody,  // at half a body of stated length
+    SilentInChunk, // at half a chunk that holds the whole page
 };
 
 struct FaultScope {

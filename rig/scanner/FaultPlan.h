@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/scanner/Fault.h"
+#include "rig/scanner/Page.h"
 
 #include <optional>
 
@@ -16,6 +17,10 @@ public:
         m_hasStruck = false;
     }
 
+    // The bytes that the fault OtherImage sends.
+    void SetOtherImage(std::shared_ptr<const Bytes> image) { m_otherImage = std::move(image); }
+    const std::shared_ptr<const Bytes>& OtherImage() const { return m_otherImage; }
+
     void BreakExchange(unsigned ordinal, Breakage breakage)
     {
         m_exchangesToBreakage = ordinal;
@@ -30,6 +35,15 @@ public:
     bool Strikes(Fault fault)
     {
         if (m_fault != fault || !TakeTurn())
+            return false;
+        NoteStrike();
+        return true;
+    }
+
+    // Whether this fault strikes a document that describes the page.
+    bool StrikesPage(Fault fault, unsigned page)
+    {
+        if (m_fault != fault || page != m_scope.page || !TakeTurn())
             return false;
         NoteStrike();
         return true;
@@ -59,6 +73,7 @@ private:
     bool m_hasStruck = false;
     unsigned m_exchangesToBreakage = 0;
     Breakage m_breakage = Breakage::ConnectionLost;
+    std::shared_ptr<const Bytes> m_otherImage;
 };
 
 } // namespace Rig

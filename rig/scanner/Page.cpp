@@ -14,6 +14,7 @@ constexpr std::uint8_t kFirstFrameMarker = 0xC0;
 constexpr std::uint8_t kLastHuffmanFrameMarker = 0xC3;
 constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kNumberOfLines = 0xDC;
+constexpr std::uint8_t kEndOfImage = 0xD9;
 
 // Offsets from a marker's prefix.
 constexpr std::size_t kSegmentLength = 2;
@@ -25,6 +26,12 @@ constexpr std::size_t kFrameComponents = 9;
 unsigned WordAt(const Bytes& file, std::size_t at)
 {
     return file.at(at) * 256u + file.at(at + 1);
+}
+
+void PutWord(Bytes& file, std::size_t at, unsigned word)
+{
+    file.at(at) = static_cast<std::uint8_t>(word >> 8);
+    file.at(at + 1) = static_cast<std::uint8_t>(word);
 }
 
 // Walks the segments from `at` to the first whose marker lies in the range.
@@ -82,6 +89,28 @@ try {
             std::make_shared<const Bytes>(std::move(file))};
 } catch (const std::out_of_range&) {
     throw std::invalid_argument("the JPEG file does not give its size");
+}
+
+Bytes Reframed(const Bytes& jpeg, unsigned width, unsigned height)
+{
+    Bytes file = jpeg;
+    const std::size_t frame = FindSegment(file, 2, kFirstFrameMarker, kLastHuffmanFrameMarker);
+    PutWord(file, frame + kFrameWidth, width);
+    PutWord(file, frame + kFrameHeight, height);
+    return file;
+}
+
+Bytes EndedEarly(const Bytes& jpeg)
+{
+    const std::size_t scan = FindSegment(jpeg, 2, kStartOfScan, kStartOfScan);
+    const std::size_t data = scan + kSegmentLength + WordAt(jpeg, scan + kSegmentLength);
+    std::size_t end = data + (jpeg.size() - data) / 2;
+    // Neither a marker nor a stuffed byte is cut in two.
+    while (end > data && jpeg[end - 1] == kMarkerPrefix)
+        --end;
+    Bytes file(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    file.insert(file.end(), {kMarkerPrefix, kEndOfImage});
+    return file;
 }
 
 Page NoisePage(ColorMode mode, unsigned width, unsigned height, unsigned seed)

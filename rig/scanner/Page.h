@@ -32,6 +32,12 @@ Page RawPage(ColorMode mode, unsigned width, Bytes lines);
 // Takes mode and size from the file's markers. Throws std::invalid_argument if it is no JPEG in grey or colour.
 Page JpegPage(Bytes file);
 
+// The same JPEG file with another size in its frame header.
+Bytes Reframed(const Bytes& jpeg, unsigned width, unsigned height);
+
+// The same JPEG file cut at the half of its scan's data, and closed with its end-of-image marker.
+Bytes EndedEarly(const Bytes& jpeg);
+
 // Raw noise, different for each seed, so that no lost, repeated or displaced byte goes unseen. Padding bits are 1.
 Page NoisePage(ColorMode mode, unsigned width, unsigned height, unsigned seed = 1);
 

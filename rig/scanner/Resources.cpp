@@ -9,6 +9,7 @@ namespace Rig {
 namespace {
 
 constexpr std::chrono::milliseconds kLongPollUnit{100};
+constexpr unsigned kLargestSide = 65535; // of a JPEG frame
 
 // Takes the prefix and the number after it from the front of the text, if they are there.
 std::optional<unsigned> TakeNumberAfter(std::string_view prefix, std::string_view& text)
@@ -21,6 +22,63 @@ std::optional<unsigned> TakeNumberAfter(std::string_view prefix, std::string_vie
         return std::nullopt;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return number;
+}
+
+// A firmware that describes its page wrongly.
+ScannerResponse GetJob(DeviceState& device, unsigned job)
+{
+    ScannerResponse response = device.engine.GetJob(job);
+    const auto replace = [&](std::string_view element, std::string_view value) {
+        const std::string start = '<' + std::string(element) + '>';
+        const std::size_t from = response.body.find(start);
+        const std::size_t to = response.body.find("</" + std::string(element) + '>', from);
+        if (from != std::string::npos && to != std::string::npos)
+            response.body.replace(from + start.size(), to - from - start.size(), value);
+    };
+    const unsigned page = device.engine.CurrentPage();
+    if (device.faults.StrikesPage(Fault::UnusableUrl, page))
+        replace("BinaryURL", "");
+    if (device.faults.StrikesPage(Fault::WideLines, page)) {
+        const std::size_t from = response.body.find("<BytesPerLine>");
+        if (from != std::string::npos) {
+            const unsigned given = std::stoul(response.body.substr(from + std::string_view("<BytesPerLine>").size()));
+            replace("BytesPerLine", std::to_string(2 * given));
+        }
+    }
+    return response;
+}
+
+// The image that the fault sends in place of the page.
+void MisshapeUpload(DeviceState& device, Answer& answer)
+{
+    Upload& upload = *answer.upload;
+    std::shared_ptr<const Bytes> image;
+    switch (answer.pageFault) {
+    case Fault::HalfPage:
+        upload.size /= 2;
+        break;
+    case Fault::EmptyPage:
+        upload.size = 0;
+        break;
+    case Fault::OtherImage:
+        image = device.faults.OtherImage();
+        break;
+    case Fault::HugeFrame:
+        if (upload.jpeg)
+            image = std::make_shared<const Bytes>(Reframed(*upload.data, kLargestSide, kLargestSide));
+        break;
+    case Fault::EarlyEnd:
+        if (upload.jpeg)
+            image = std::make_shared<const Bytes>(EndedEarly(*upload.data));
+        break;
+    default:
+        return;
+    }
+    if (image) {
+        upload.data = std::move(image);
+        upload.size = upload.data->size();
+    }
+    device.faults.NoteStrike();
 }
 
 std::optional<ScannerResponse> Get(DeviceState& device, const std::string& path)
@@ -66,7 +124,7 @@ std::optional<ScannerResponse> ServeDocument(DeviceState& device, const ScannerR
     const std::optional<unsigned> job = TakeNumberAfter("/Jobs/JobList/", rest);
     const bool isJob = job && rest.empty();
     if (request.method == "GET")
-        return isJob ? device.engine.GetJob(*job) : Get(device, path);
+        return isJob ? GetJob(device, *job) : Get(device, path);
     if (request.method == "POST")
         return Post(device, request, path);
     if (request.method == "PUT" && isJob)
@@ -87,6 +145,7 @@ std::optional<Answer> ServePage(DeviceState& device, const ScannerRequest& reque
         const char* const type = answer.upload->jpeg ? "image/jpeg" : "application/octet-stream";
         answer.response = {Status::kOk, {{"Content-Type", type}}, {}};
         answer.pageFault = device.faults.TakePageFault(*page);
+        MisshapeUpload(device, answer);
     }
     return answer;
 }

@@ -40,6 +40,8 @@ public:
     void ForceStatus(std::string scannerState, std::string adfState);
     std::string JobState() const { return m_job ? m_job->state : std::string(); }
     unsigned LatestJob() const { return m_job ? m_job->id : 0; }
+    // The page that the latest job is at.
+    unsigned CurrentPage() const { return m_job ? m_job->page : 0; }
     bool IsRunning(unsigned job) const;
     bool WasCancelled(unsigned job) const { return job != LatestJob() || JobState() == "Canceled"; }
 

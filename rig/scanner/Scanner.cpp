@@ -113,6 +113,14 @@ void CScanner::Inject(Fault fault, FaultScope scope)
     m_parts->Change([&] { m_parts->faults.Inject(fault, scope); });
 }
 
+void CScanner::SendInstead(Page image, FaultScope scope)
+{
+    m_parts->Change([&] {
+        m_parts->faults.Inject(Fault::OtherImage, scope);
+        m_parts->faults.SetOtherImage(std::move(image.data));
+    });
+}
+
 bool CScanner::WaitForFault(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_parts->mutex);

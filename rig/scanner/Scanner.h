@@ -77,6 +77,9 @@ public:
 
     // One fault holds at a time.
     void Inject(Fault fault, FaultScope scope = {});
+    // Sends this image in place of the page that a job describes, whose information stays that of the page. The image
+    // is any bytes, of any kind or size.
+    void SendInstead(Page image, FaultScope scope = {});
     // Waits until the fault last injected has struck; a Stall has then reached the middle of its page.
     bool WaitForFault(std::chrono::milliseconds timeout) const;
     // Ends the fault and any pending breakage, clears a jam and the states set below, and plugs the device in.

@@ -152,6 +152,9 @@ TEST_F(Command, NamesTheFailedCallAndLeavesNoFile)
         {L"panel-cancel", "error code 16 (TERR_CANCEL_PRESSED)"},
         {L"stall", "error code 16 (TERR_CANCEL_PRESSED)"},
         {L"unplug", "ReadScanEx failed"},
+        {L"broken-job-answer", "StartScan failed"},
+        {L"error-with-page", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
+        {L"hex-chunk-size", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
     };
     for (const auto& [fault, message] : cases)
         ExpectOneLine(L"--via network --source feeder --page page.ppm --fault " + fault, 1, message);

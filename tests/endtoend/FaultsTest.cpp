@@ -1,3 +1,4 @@
+#include "devicemodel/scan/ScanResults.h"
 #include "tests/endtoend/EndToEnd.h"
 
 #include <span>
@@ -11,6 +12,21 @@ using enum ScanSource;
 using enum PageFormat;
 using enum Framing;
 
+// Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
+// emulated PC, which is ten to thirty times slower.
+constexpr auto kLongestFailure = 600s;
+// A device that falls silent costs the read time-out of 60 s once, and the job's cancel then goes out at once; twice
+// that is what it costs when the cancel waits for the same silent channel.
+constexpr auto kLongestSilence = 100s;
+// A page that failed before its data has nothing to wait for: its scan takes hardly longer than a good one, and not
+// the 10 s that the driver waits to learn how a page ended. Measured against a good scan, so that it holds in an
+// emulated PC too.
+constexpr auto kLongestWaitAfterEarlyFailure = 5s;
+
+enum class Bound { AnyFailure, Silence, EarlyFailure };
+
+enum class Links { Both, UsbOnly };
+
 struct FaultCase {
     std::string name;
     Fault fault;
@@ -20,8 +36,14 @@ struct FaultCase {
     unsigned page; // that it strikes
     const char* call;
     DWORD error;
+    // The end of the body shows that bytes are missing, and the job how many lines it holds: either may come first.
+    const char* orLaterCall = nullptr;
+    Bound bound = Bound::AnyFailure;
+    Links links = Links::Both;
+    Page (*otherImage)(const Page& page) = nullptr; // what Fault::OtherImage sends in place of the page
 };
 
+// The scanned pages are 96 x 160 pixels in colour.
 const FaultCase kCases[] = {
     // The transfer breaks.
     {"Cut", Fault::Cut, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
@@ -44,6 +66,44 @@ const FaultCase kCases[] = {
     // give the exchange up: no cancel at the front panel.
     {"Babble", Fault::Babble, Platen, Raw, FixedLength, 1, "StopScan", TERR_UNKNOWN},
     {"BabbleChunks", Fault::Babble, Feeder, Jpeg, Chunked, 1, "StopScan", TERR_UNKNOWN},
+    // The device sends something else than the page that its job describes, and says that all is well.
+    {"NarrowJpeg", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both,
+     [](const Page& page) { return PatternJpeg(page.mode, page.width / 2, page.height); }},
+    {"GreyJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::Both, [](const Page& page) { return PatternJpeg(ColorMode::Gray, page.width, page.height); }},
+    {"LowJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::Both, [](const Page& page) { return PatternJpeg(page.mode, page.width, page.height / 2); }},
+    {"HugeFrame", Fault::HugeFrame, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"EarlyEnd", Fault::EarlyEnd, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"HalfPage", Fault::HalfPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
+    {"HalfPageFed", Fault::HalfPage, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
+    {"EmptyPage", Fault::EmptyPage, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
+    {"EmptySecondPage", Fault::EmptyPage, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
+    // An answer that is no picture, though its body is the page. The job says that the page is still on its way.
+    {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"GarbledStatus", Fault::GarbledStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::UsbOnly},
+    {"InterimStatus", Fault::InterimStatus, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::UsbOnly},
+    // The body's framing cannot be believed.
+    {"NegativeLength", Fault::NegativeLength, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"WordLength", Fault::WordLength, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"TwoLengths", Fault::TwoLengths, Feeder, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"HexChunkSize", Fault::HexChunkSize, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // The device falls silent in the middle of its answer.
+    {"SilentInHead", Fault::SilentInHead, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::Silence},
+    {"SilentInBody", Fault::SilentInBody, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::Silence},
+    {"SilentInChunk", Fault::SilentInChunk, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::Silence},
+    // The page fails before any of its data came, and nothing will tell how it ended.
+    {"UnusableUrl", Fault::UnusableUrl, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::EarlyFailure},
+    {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
+     Bound::EarlyFailure},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -70,14 +130,24 @@ std::vector<FaultCase> OverSides(std::span<const FaultCase> cases)
         back.name = simplex.name + "OnBack";
         back.page = 2 * simplex.page;
         back.call = "StartScan";
+        if (back.orLaterCall)
+            back.orLaterCall = "StopScan";
         all.push_back(back);
     }
     return all;
 }
 
-// Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
-// emulated PC, which is ten to thirty times slower.
-constexpr auto kLongestFailure = 600s;
+std::vector<std::tuple<Link, FaultCase>> OverLinks(const std::vector<FaultCase>& cases)
+{
+    std::vector<std::tuple<Link, FaultCase>> all;
+    for (const Link link : {Link::Usb, Link::Network}) {
+        for (const FaultCase& test : cases) {
+            if (link == Link::Usb || test.links == Links::Both)
+                all.emplace_back(link, test);
+        }
+    }
+    return all;
+}
 
 class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
 protected:
@@ -93,7 +163,7 @@ std::string NameOf(const testing::TestParamInfo<Faults::ParamType>& test)
     return std::get<FaultCase>(test.param).name + testing::PrintToString(std::get<Link>(test.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(, Faults, testing::Combine(EachLink(), testing::ValuesIn(OverSides(kCases))), NameOf);
+INSTANTIATE_TEST_SUITE_P(, Faults, testing::ValuesIn(OverLinks(OverSides(kCases))), NameOf);
 
 TEST_P(Faults, FailTheScanAndSpareTheNext)
 {
@@ -101,19 +171,31 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     const Page page = expected.format == PageFormat::Raw ? NoisePage(ColorMode::Color, 96, 160)
                                                          : PatternJpeg(ColorMode::Color, 96, 160);
     Load(expected.source, {page, page, page, page});
-    scanner.Inject(expected.fault, {.page = expected.page});
+    if (expected.otherImage)
+        scanner.SendInstead(expected.otherImage(page), {.page = expected.page});
+    else
+        scanner.Inject(expected.fault, {.page = expected.page});
 
     CFrontEnd frontEnd = OpenFrontEnd();
     unsigned goodPages = 0;
     const auto started = std::chrono::steady_clock::now();
     try {
-        frontEnd.Scan(RequestFor(page, expected.source), {nullptr, [&](const Page&) { ++goodPages; }});
+        // A failure is reported by the time that the page is stopped, though no read has gone past its lines.
+        ScanRequest request = RequestFor(page, expected.source);
+        request.stopsAtLastLine = true;
+        frontEnd.Scan(request, {nullptr, [&](const Page&) { ++goodPages; }});
         ADD_FAILURE() << "the scan was reported as good";
     } catch (const CDriverFailure& failure) {
-        EXPECT_EQ(failure.call, expected.call);
+        if (!expected.orLaterCall || failure.call != expected.orLaterCall) {
+            EXPECT_EQ(failure.call, expected.call);
+        }
         EXPECT_EQ(failure.error, expected.error);
+        if (expected.error == TERR_UNKNOWN) {
+            EXPECT_EQ(failure.result, E_FAIL);
+        }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongestFailure);
+    const auto failed = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(failed, expected.bound == Bound::Silence ? kLongestSilence : kLongestFailure);
     EXPECT_EQ(goodPages, expected.page - 1);
     // The driver may learn only from its next request that the connection has broken, and then forgets the job.
     if (expected.fault != Fault::Cut) {
@@ -121,7 +203,11 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     }
 
     scanner.LiftFault();
+    const auto goodScanStarted = std::chrono::steady_clock::now();
     ExpectAGoodScan(frontEnd, expected.source);
+    if (expected.bound == Bound::EarlyFailure) {
+        EXPECT_LT(failed, std::chrono::steady_clock::now() - goodScanStarted + kLongestWaitAfterEarlyFailure);
+    }
 }
 
 } // namespace
@@ -171,6 +257,68 @@ TEST_P(PagePreparation, AJobThatCannotBeReadFailsTheScanAndIsCancelled)
     EXPECT_EQ(scanner.JobState(), "Canceled");
 
     scanner.SetInterceptor(nullptr);
+    ExpectAGoodScan(frontEnd);
+}
+
+} // namespace
+
+namespace {
+
+using SoundFraming = CEachLinkTest;
+
+INSTANTIATE_TEST_SUITE_P(, SoundFraming, EachLink(), testing::PrintToStringParamName());
+
+// Sound HTTP that a device may send: each side comes whole, and as it is.
+TEST_P(SoundFraming, DeliversEachPageExactly)
+{
+    const std::pair<const char*, Fault> faults[] = {{"no blank before chunked", Fault::CompactChunked},
+                                                    {"a blank after chunked", Fault::PaddedChunked}};
+    for (const auto& [name, fault] : faults) {
+        for (const ScanSource source : {Platen, Duplex}) {
+            SCOPED_TRACE(testing::Message() << name << (source == Duplex ? " in duplex" : ""));
+            const std::vector<Page> sides = {NoisePage(ColorMode::Color, 96, 160, 1),
+                                             NoisePage(ColorMode::Color, 96, 160, 2)};
+            scanner.Inject(fault, {.page = source == Duplex ? 2u : 1u});
+            CFrontEnd frontEnd = OpenFrontEnd();
+            const std::vector<Page> scanned = Scan(frontEnd, source, sides);
+            EXPECT_TRUE(scanner.WaitForFault(0ms));
+            ASSERT_EQ(scanned.size(), source == Duplex ? 2u : 1u);
+            for (size_t i = 0; i < scanned.size(); ++i)
+                EXPECT_TRUE(SamePicture(scanned[i], i == 1 ? Turned(sides[i]) : sides[i])) << i;
+        }
+    }
+}
+
+class BrokenStart : public CEachLinkTest {
+protected:
+    BrokenStart() : CEachLinkTest({.preparingReads = 0, .abandonedJobTimeout = 600s}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(, BrokenStart, EachLink(), testing::PrintToStringParamName());
+
+// The job exists on the device, though its answer never came whole: the driver cancels it, and fails with a code of
+// its own, as any start that fails.
+TEST_P(BrokenStart, FailsTheStartAndCancelsTheJob)
+{
+    const Page page = NoisePage(ColorMode::Color, 96, 160);
+    Load(Platen, {page});
+    scanner.Inject(Fault::BrokenJobAnswer);
+
+    CFrontEnd frontEnd = OpenFrontEnd();
+    try {
+        frontEnd.Scan(RequestFor(page));
+        ADD_FAILURE() << "the scan was reported as good";
+    } catch (const CDriverFailure& failure) {
+        EXPECT_EQ(failure.call, "StartScan");
+        const bool ownCode =
+            failure.result == E_FAIL || (failure.result & 0xFFFFFF00) == (XVDeviceModel::E_SCAN_BUSY & 0xFFFFFF00);
+        EXPECT_TRUE(ownCode) << std::hex << failure.result;
+    }
+    EXPECT_TRUE(scanner.WaitForFault(0ms));
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/1"), 1u);
+    EXPECT_EQ(scanner.JobState(), "Canceled");
+
+    scanner.LiftFault();
     ExpectAGoodScan(frontEnd);
 }
 

@@ -17,13 +17,45 @@ constexpr std::size_t kReadAheadSize = 4096;
 constexpr int kDecimal = 10;
 constexpr int kHexadecimal = 16;
 
+constexpr std::string_view kBlanks = " \t";
+
+// The number at the front of the text, and what follows it.
+template <typename Number>
+Number LeadingNumber(std::string_view text, int base, std::string_view& rest)
+{
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+    if (error != std::errc{})
+        throw ExchangeFailure{kBadResponse};
+    rest = text.substr(static_cast<std::size_t>(end - text.data()));
+    return number;
+}
+
 template <typename Number>
 Number LeadingNumber(std::string_view text, int base)
 {
-    Number number{};
-    if (std::from_chars(text.data(), text.data() + text.size(), number, base).ec != std::errc{})
+    std::string_view rest;
+    return LeadingNumber<Number>(text, base, rest);
+}
+
+std::uint64_t ContentLength(std::string_view value)
+{
+    std::string_view rest;
+    const auto length = LeadingNumber<std::uint64_t>(value, kDecimal, rest);
+    if (!rest.empty())
         throw ExchangeFailure{kBadResponse};
-    return number;
+    return length;
+}
+
+// A chunk's size may be followed by blanks and an extension, and by nothing else.
+std::uint64_t ChunkSize(std::string_view line)
+{
+    std::string_view rest;
+    const auto size = LeadingNumber<std::uint64_t>(line.substr(0, line.size() - kLineEnd.size()), kHexadecimal, rest);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(kBlanks)));
+    if (!rest.empty() && rest.front() != ';')
+        throw ExchangeFailure{kBadResponse};
+    return size;
 }
 
 } // namespace
@@ -38,14 +70,26 @@ CResponseStream::CResponseStream(Source source, bool answersHead) : m_source(std
 
 std::optional<std::string> CResponseStream::Header(std::string_view name) const
 {
+    const std::vector<std::string> values = Headers(name);
+    return values.empty() ? std::nullopt : std::optional(values.front());
+}
+
+std::vector<std::string> CResponseStream::Headers(std::string_view name) const
+{
     const std::string start = std::string(kLineEnd).append(name).append(":");
-    const auto found = std::ranges::search(m_headerText, start, [](unsigned char left, unsigned char right) {
-        return std::tolower(left) == std::tolower(right);
-    });
-    if (found.empty())
-        return std::nullopt;
-    const std::size_t value = m_headerText.find_first_not_of(" \t", std::size_t(found.end() - m_headerText.begin()));
-    return m_headerText.substr(value, m_headerText.find(kLineEnd, value) - value);
+    std::vector<std::string> values;
+    for (auto rest = std::string_view(m_headerText);;) {
+        const auto found = std::ranges::search(rest, start, [](unsigned char left, unsigned char right) {
+            return std::tolower(left) == std::tolower(right);
+        });
+        if (found.empty())
+            return values;
+        rest = rest.substr(static_cast<std::size_t>(found.end() - rest.begin()));
+        const std::string_view line = rest.substr(0, rest.find(kLineEnd));
+        const std::size_t first = std::min(line.size(), line.find_first_not_of(kBlanks));
+        const std::size_t last = line.find_last_not_of(kBlanks);
+        values.emplace_back(line.substr(first, last == std::string_view::npos ? 0 : last + 1 - first));
+    }
 }
 
 std::size_t CResponseStream::Read(std::span<char> buffer)
@@ -81,12 +125,21 @@ void CResponseStream::ChooseFraming(bool answersHead)
 {
     if (answersHead || m_status == XVIOStack::kStatusNoContent || m_status == XVIOStack::kStatusNotModified)
         return;
-    if (_stricmp(Header("Transfer-Encoding").value_or("").c_str(), "chunked") == 0)
+    if (_stricmp(Header("Transfer-Encoding").value_or("").c_str(), "chunked") == 0) {
         m_framing = Framing::Chunked;
-    else if (const auto length = Header("Content-Length"))
-        m_remaining = LeadingNumber<std::uint64_t>(*length, kDecimal);
-    else
+        return;
+    }
+    const std::vector<std::string> lengths = Headers("Content-Length");
+    if (lengths.empty()) {
         m_framing = Framing::UntilClosed;
+        return;
+    }
+    // Two lengths that differ leave the body's end unknown.
+    m_remaining = ContentLength(lengths.front());
+    for (const std::string& length : lengths) {
+        if (ContentLength(length) != m_remaining)
+            throw ExchangeFailure{kBadResponse};
+    }
 }
 
 void CResponseStream::StartChunk()
@@ -94,7 +147,7 @@ void CResponseStream::StartChunk()
     if (m_insideChunks && ReadLine() != kLineEnd)
         throw ExchangeFailure{kBadResponse};
     m_insideChunks = true;
-    m_remaining = LeadingNumber<std::uint64_t>(ReadLine(), kHexadecimal);
+    m_remaining = ChunkSize(ReadLine());
     // The connection serves this one exchange, so whatever follows the last chunk can stay unread.
     if (m_remaining == 0)
         m_framing = Framing::Counted;

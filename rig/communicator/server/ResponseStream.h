@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Rig {
 
@@ -28,7 +29,9 @@ public:
 
     int Status() const { return m_status; }
     const std::string& HeaderText() const { return m_headerText; }
+    // The first header of that name, or each; without the blanks around the value.
     std::optional<std::string> Header(std::string_view name) const;
+    std::vector<std::string> Headers(std::string_view name) const;
 
     // Gives the next bytes of the body, without its framing, and 0 at its end.
     std::size_t Read(std::span<char> buffer);

@@ -65,7 +65,13 @@ void Scan(const Options& options)
 
     CWorkstation workstation({options.link});
     workstation.Load(options.source, options.pages);
-    workstation.scanner.Inject(options.fault);
+    if (options.fault == Fault::OtherImage) {
+        const Page& page = options.pages.front();
+        const Page lines = DecodeImage(*page.data, page.mode);
+        workstation.scanner.SendInstead(EncodeJpeg(Cut(lines, 0, 0, page.width / 2, page.height)));
+    } else {
+        workstation.scanner.Inject(options.fault);
+    }
 
     CFrontEnd frontEnd = workstation.OpenFrontEnd();
     // A device that has stopped sending is left to the driver's time-out, unless the user cancels.

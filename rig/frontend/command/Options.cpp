@@ -63,13 +63,34 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
     } else if (option == "--fault") {
         options.fault = Choose<Fault>(option, text,
                                       {{"babble", Fault::Babble},
+                                       {"broken-job-answer", Fault::BrokenJobAnswer},
+                                       {"compact-chunked", Fault::CompactChunked},
                                        {"cut", Fault::Cut},
+                                       {"early-end", Fault::EarlyEnd},
+                                       {"empty-page", Fault::EmptyPage},
                                        {"error-status", Fault::ErrorStatus},
+                                       {"error-with-page", Fault::ErrorWithPage},
                                        {"garbled", Fault::Garbled},
+                                       {"garbled-status", Fault::GarbledStatus},
+                                       {"half-page", Fault::HalfPage},
+                                       {"hex-chunk-size", Fault::HexChunkSize},
+                                       {"huge-frame", Fault::HugeFrame},
+                                       {"interim-status", Fault::InterimStatus},
                                        {"jam", Fault::Jam},
+                                       {"missing-with-page", Fault::MissingWithPage},
+                                       {"narrow-page", Fault::OtherImage},
+                                       {"negative-length", Fault::NegativeLength},
+                                       {"padded-chunked", Fault::PaddedChunked},
                                        {"panel-cancel", Fault::PanelCancel},
+                                       {"silent-in-body", Fault::SilentInBody},
+                                       {"silent-in-chunk", Fault::SilentInChunk},
+                                       {"silent-in-head", Fault::SilentInHead},
                                        {"stall", Fault::Stall},
-                                       {"unplug", Fault::Unplug}});
+                                       {"two-lengths", Fault::TwoLengths},
+                                       {"unplug", Fault::Unplug},
+                                       {"unusable-url", Fault::UnusableUrl},
+                                       {"wide-lines", Fault::WideLines},
+                                       {"word-length", Fault::WordLength}});
     } else if (option == "--page") {
         AddPage(options.pages, value);
     } else {
@@ -103,6 +124,10 @@ Options ParseOptions(std::span<wchar_t*> arguments)
 
     if (options.source == ScanSource::Platen && options.pages.size() > 1)
         throw CUsageError("the platen takes one page: use --source feeder or duplex for more");
+    const bool changesAJpeg =
+        options.fault == Fault::HugeFrame || options.fault == Fault::EarlyEnd || options.fault == Fault::OtherImage;
+    if (changesAJpeg && (options.pages.empty() || options.pages.front().format != PageFormat::Jpeg))
+        throw CUsageError("this --fault needs JPEG pages");
     if (options.pages.empty()) {
         options.pages.push_back(SamplePage());
         if (options.source == ScanSource::Duplex)
