@@ -299,12 +299,9 @@ TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
             (static_cast<DWORD>(hr) & 0xFFFFFF00U) == (static_cast<DWORD>(E_SCAN_UNKNOWN) & 0xFFFFFF00U);
         EXPECT_TRUE(hr == E_FAIL || scanResult) << std::hex << hr;
         EXPECT_EQ(bench.Sent("POST").size(), 1U);
-        if (post) {
-            // Where the job is was never heard; the device drops it as it drops any that nobody asks for.
-            bench.scanner.Unplug();
-        } else {
-            EXPECT_EQ(bench.scanner.JobState(), "Canceled");
-        }
+        // Where the job is was never heard after the settings: the device's list of jobs tells.
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
         bench.ExpectRecovery();
     }
 }

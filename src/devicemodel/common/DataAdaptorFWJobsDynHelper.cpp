@@ -26,6 +26,23 @@ HRESULT CFWJobsDataAdaptorHelper::GetJob(IXmlDocument* document, FWJob* job) con
     XV_CATCH_RETURN(E_FAIL)
 }
 
+HRESULT CFWJobsDataAdaptorHelper::GetJobs(IXmlDocument* document, std::vector<FWJob>& jobs) const
+{
+    XV_LOG_FUNCTION();
+    jobs.clear();
+    XV_RETURN_IF(!document, E_INVALIDARG);
+
+    try {
+        const auto root = document->GetDocument<CXVKosmXml>();
+        const auto list = root.JobList().Find();
+        XV_RETURN_IF(!list, GetJob(document, &jobs.emplace_back()));
+        for (const CJob& element : list->Job().All())
+            XV_RETURN_IF_FAILED(TransferData(element, &jobs.emplace_back()));
+        return S_OK;
+    }
+    XV_CATCH_RETURN(E_FAIL)
+}
+
 HRESULT CFWJobsDataAdaptorHelper::GetFWJobCmd(const FWJob& job, IXmlDocument** document) const
 {
     XV_LOG_FUNCTION();

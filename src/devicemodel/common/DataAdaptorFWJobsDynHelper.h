@@ -4,6 +4,8 @@
 #include "devicemodel/common/FWJob.h"
 #include "devicemodel/common/IXmlDocumentCache.h"
 
+#include <vector>
+
 namespace XVDeviceModel {
 
 // Turns a job document into a record and back.
@@ -15,6 +17,8 @@ public:
 
     // Changes only the fields whose element is there. E_ACCESSDENIED for a document that is not one job.
     HRESULT GetJob(IXmlDocument* document, FWJob* job) const;
+    // The jobs of a job list, or the one job of a job document.
+    HRESULT GetJobs(IXmlDocument* document, std::vector<FWJob>& jobs) const;
 
     // The document that asks the device to put the job into job.JobState, with one reference for the caller.
     HRESULT GetFWJobCmd(const FWJob& job, IXmlDocument** document) const;

@@ -9,6 +9,12 @@ XV_LOG_SOURCE_FILE(KosmCommon);
 
 namespace XVDeviceModel {
 
+namespace {
+
+constexpr wchar_t kJobListUri[] = L"/Jobs/JobList";
+
+} // namespace
+
 HRESULT MakeRelativeJobUrl(std::wstring& url)
 {
     XV_LOG_FUNCTION(L"%s", url);
@@ -58,6 +64,17 @@ HRESULT CFWJobsHelper::GetJobDocument(const std::wstring& url, IXmlDocument** do
         XV_RETURN(m_cache->GetDocument(ResourceType::kJob, url, etag, document, nullptr));
     }
     XV_CATCH_RETURN(E_FAIL)
+}
+
+HRESULT CFWJobsHelper::GetJobs(std::vector<FWJob>& jobs) const
+{
+    XV_LOG_FUNCTION();
+    jobs.clear();
+    XVUtils::DisposablePtr<IXmlDocument> document;
+    std::wstring etag;
+    const HRESULT hr = GetJobDocument(kJobListUri, document.put(), etag);
+    XV_RETURN_IF(hr == E_KCM_HTTP_NO_CONTENT, S_OK);
+    XV_RETURN(document ? CFWJobsDataAdaptorHelper(m_cache.get()).GetJobs(document.get(), jobs) : hr);
 }
 
 HRESULT CFWJobsHelper::CancelJob(const std::wstring& url, bool drain, XVUtils::IProgress* progress) const

@@ -5,6 +5,7 @@
 #include "iostack/IHTTPClient.h"
 
 #include <string>
+#include <vector>
 
 namespace XVDeviceModel {
 
@@ -22,6 +23,8 @@ public:
     // An answer without a document is a success that leaves the job cleared.
     HRESULT GetJob(const std::wstring& url, FWJob* job) const;
     HRESULT GetJobDocument(const std::wstring& url, IXmlDocument** document, std::wstring& etag) const;
+    // The jobs that the device lists. An answer without a document lists none.
+    HRESULT GetJobs(std::vector<FWJob>& jobs) const;
 
     // With readBeforeCancel, a job that has already ended is left alone.
     HRESULT CancelJob(const std::wstring& url, bool drain, XVUtils::IProgress* progress) const;

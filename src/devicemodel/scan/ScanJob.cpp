@@ -183,9 +183,35 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
         return retryOr(E_SCAN_BUSY);
     default:
         // A connection that broke in the answer leaves open whether the device has made the job; the scan has failed.
-        XV_FAIL_IF(FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST, E_FAIL,
-                   L"Posting the scan settings failed, hr = 0x%08X", hr);
+        if (FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST) {
+            CancelJobOfALostAnswer();
+            XV_FAIL(E_FAIL, L"Posting the scan settings failed, hr = 0x%08X", hr);
+        }
         return hr;
+    }
+}
+
+// The scanner was idle just before the settings went out, and runs one scan job at a time: a scan job that is
+// processing now is the one that they have made, though its answer never came.
+void CScanJob::CancelJobOfALostAnswer()
+{
+    XV_LOG_FUNCTION();
+    SetReadTimeout(m_ulReadTimeout);
+    const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
+    std::vector<FWJob> listed;
+    if (const HRESULT hr = jobs.GetJobs(listed); FAILED(hr)) {
+        XV_LOG_ERROR(L"%s: the device's jobs cannot be read, hr = 0x%08X", XV_FUNCTION_NAME, hr);
+        return;
+    }
+    for (FWJob& job : listed) {
+        if (job.JobCategory != FJC_Scan || job.JobState != FJS_Processing || FAILED(MakeRelativeJobUrl(job.JobUrl)))
+            continue;
+        XV_LOG_WARNING(L"%s: cancelling %s, whose answer was lost", XV_FUNCTION_NAME, job.JobUrl);
+        m_wsJobUrl = std::move(job.JobUrl);
+        m_bFWJobCancelled = false;
+        CancelFWJob();
+        ResetJob();
+        return;
     }
 }
 
