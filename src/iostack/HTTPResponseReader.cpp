@@ -22,6 +22,9 @@ constexpr DWORD kLargestReservation = 1024 * 1024;
 
 // So much silence ends a body that has neither a length nor chunks.
 constexpr DWORD kEndOfBodySilenceMs = 500;
+// Once a response has begun, a device that sends nothing for so long has fallen silent, over either link: a network
+// peer's reads end there too.
+constexpr DWORD kLongestSilenceInResponseMs = 30000;
 // The most that one read of such a body asks for, for a long one may fill a ring of large buffers.
 constexpr DWORD kUnframedPieceSize = 0x10000;
 constexpr unsigned kResponseSteps = 4;
@@ -350,6 +353,7 @@ HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progr
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadData");
     CProgressAggregator steps(&progress, 1);
     count = 0;
+    const auto silence = CapReadTimeout(m_connection, m_received ? kLongestSilenceInResponseMs : MAXDWORD);
     const HRESULT hr = m_connection.Read(buffer, size, &count, &steps);
     m_received = m_received || count > 0;
     if (hr != S_OK)

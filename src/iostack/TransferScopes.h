@@ -25,6 +25,19 @@ inline auto UseReadTimeout(IDeviceConnection& connection, DWORD milliseconds)
     return XVWinApi::ScopeExit([&connection, previous] { connection.SetReadTimeout(previous); });
 }
 
+// Lowers the read time-out to `milliseconds` if it is longer, and leaves a shorter one alone.
+inline auto CapReadTimeout(IDeviceConnection& connection, DWORD milliseconds)
+{
+    const DWORD previous = connection.GetReadTimeout();
+    const bool lowered = previous > milliseconds;
+    if (lowered)
+        connection.SetReadTimeout(milliseconds);
+    return XVWinApi::ScopeExit([&connection, previous, lowered] {
+        if (lowered)
+            connection.SetReadTimeout(previous);
+    });
+}
+
 // Keeps a series of transfers of unknown number from counting as progress.
 inline auto HoldProgress(XVUtils::IProgress& progress)
 {

@@ -15,9 +15,11 @@ using enum Framing;
 // Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
 // emulated PC, which is ten to thirty times slower.
 constexpr auto kLongestFailure = 600s;
-// A device that falls silent costs the read time-out of 60 s once, and the job's cancel then goes out at once; twice
-// that is what it costs when the cancel waits for the same silent channel.
-constexpr auto kLongestSilence = 100s;
+// A device that falls silent within its answer is given up after 30 s of silence, over either link, and the job's
+// cancel then goes out at once on a fresh channel; the read time-out of a page is 60 s, and twice that is what a
+// failure costs when the cancel waits for the same silent channel. Measured against a good scan, so that it holds in
+// an emulated PC too.
+constexpr auto kLongestSilence = 45s;
 // A page that failed before its data has nothing to wait for: its scan takes hardly longer than a good one, and not
 // the 10 s that the driver waits to learn how a page ended. Measured against a good scan, so that it holds in an
 // emulated PC too.
@@ -195,7 +197,7 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
         }
     }
     const auto failed = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(failed, expected.bound == Bound::Silence ? kLongestSilence : kLongestFailure);
+    EXPECT_LT(failed, kLongestFailure);
     EXPECT_EQ(goodPages, expected.page - 1);
     // The driver may learn only from its next request that the connection has broken, and then forgets the job.
     if (expected.fault != Fault::Cut) {
@@ -205,8 +207,12 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     scanner.LiftFault();
     const auto goodScanStarted = std::chrono::steady_clock::now();
     ExpectAGoodScan(frontEnd, expected.source);
+    const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
     if (expected.bound == Bound::EarlyFailure) {
-        EXPECT_LT(failed, std::chrono::steady_clock::now() - goodScanStarted + kLongestWaitAfterEarlyFailure);
+        EXPECT_LT(failed, goodScan + kLongestWaitAfterEarlyFailure);
+    }
+    if (expected.bound == Bound::Silence) {
+        EXPECT_LT(failed, 2 * goodScan + kLongestSilence);
     }
 }
 
