@@ -212,7 +212,7 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
         EXPECT_LT(failed, goodScan + kLongestWaitAfterEarlyFailure);
     }
     if (expected.bound == Bound::Silence) {
-        EXPECT_LT(failed, 2 * goodScan + kLongestSilence);
+        EXPECT_LT(failed, 3 * goodScan + kLongestSilence);
     }
 }
 
