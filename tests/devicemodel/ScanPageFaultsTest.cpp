@@ -129,19 +129,28 @@ TEST(ScanPage, CancelledByTheDeviceBeforeItIsOfferedSaysWhy)
     }
 }
 
+// A feeder that has given its last sheet is empty by then, and that is no reason of its own.
 TEST(ScanPage, CancelledAtThePanelWhileItIsPreparedIsNotCancelledAgain)
 {
-    CScannerBench bench({.preparingReads = 5});
-    bench.LoadPlaten(SmallPage());
-    ASSERT_EQ(bench.Job().StartScan(), S_OK);
-    bench.scanner.PressCancel();
+    for (const bool feeder : {false, true}) {
+        SCOPED_TRACE(feeder ? "the feeder's last sheet" : "the platen");
+        CScannerBench bench({.preparingReads = 5});
+        if (feeder)
+            bench.LoadFeeder({SmallPage()});
+        else
+            bench.LoadPlaten(SmallPage());
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        bench.scanner.PressCancel();
+        if (feeder)
+            bench.scanner.SetStatus("", "Empty");
 
-    EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
-    bool cancelled = false;
-    EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
-    EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(bench.Sent("PUT").empty());
-    bench.ExpectRecovery();
+        EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
+        bool cancelled = false;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+        bench.ExpectRecovery();
+    }
 }
 
 // The job is still processing here, and already shows the next sheet as the page to come.
