@@ -127,9 +127,9 @@ TEST_F(Bindings, TheSchemaLocationGoesOnTheRootElement)
 // Each of these writes its markup as ASCII, so the guard can see past a declaration of it.
 TEST(DtdGuard, LooksIntoEveryEncodingThatShowsItsMarkup)
 {
-    for (const std::string encoding : {"UTF-8", "utf8", "UTF-16", "UCS-2", "ISO-10646-UCS-2", "US-ASCII", "ASCII",
-                                       "latin1", "ISO-8859-1", "windows-1252", "Shift_JIS", "EUC-JP", "GB2312", "GBK",
-                                       "GB18030", "Big5"}) {
+    for (const std::string encoding :
+         {"UTF-8", "utf8", "UTF-16", "UCS-2", "ISO-10646-UCS-2", "US-ASCII", "ASCII", "latin1", "ISO-8859-1",
+          "windows-1252", "Shift_JIS", "EUC-JP", "GB2312", "GBK", "GB18030", "Big5"}) {
         SCOPED_TRACE(encoding);
         const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
         EXPECT_TRUE(XVXml::IsFreeOfDtd(declaration + "<a/>"));
