@@ -1,3 +1,4 @@
+#include "devicemodel/bindings/DtdGuard.h"
 #include "devicemodel/bindings/XVKosmXml.h"
 #include "devicemodel/bindings/XVScanXml.h"
 #include "tests/devicemodel/SampleDocuments.h"
@@ -121,6 +122,19 @@ TEST_F(Bindings, TheSchemaLocationGoesOnTheRootElement)
     const std::string text = plain.SaveToBinary(false, L"UTF-8");
     EXPECT_NE(text.find(R"( xsi:noNamespaceSchemaLocation="a.xsd")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"( xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"), std::string::npos) << text;
+}
+
+// Each of these writes its markup as ASCII, so the guard can see past a declaration of it.
+TEST(DtdGuard, LooksIntoEveryEncodingThatShowsItsMarkup)
+{
+    for (const std::string encoding :
+         {"UTF-8", "utf8", "UTF-16", "UCS-2", "ISO-10646-UCS-2", "US-ASCII", "ASCII", "latin1", "ISO-8859-1",
+          "windows-1252", "Shift_JIS", "EUC-JP", "GB2312", "GBK", "GB18030", "Big5"}) {
+        SCOPED_TRACE(encoding);
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+        EXPECT_TRUE(XVXml::IsFreeOfDtd(declaration + "<a/>"));
+        EXPECT_FALSE(XVXml::IsFreeOfDtd(declaration + "<!DOCTYPE a []><a/>"));
+    }
 }
 
 TEST(EnumerationTable, CodesArePositionsFromOne)

@@ -98,19 +98,59 @@ TEST(ScanPage, ThatIsNotOfferedIsNeverAskedFor)
     EXPECT_EQ(bench.scanner.CountRequests("GET", kPagePath), 0U);
 }
 
+// The scanner is idle again by then, so the states are the only reason to be had.
+TEST(ScanPage, CancelledByTheDeviceBeforeItIsOfferedSaysWhy)
+{
+    const struct {
+        const char* scanner;
+        const char* feeder;
+        HRESULT result;
+    } cases[] = {
+        {"Idle", "Loaded", E_SCAN_CANCELLED},
+        {"Idle", "Jammed", E_SCAN_ADF_JAM},
+        {"Idle", "PickFailure", E_SCAN_ADF_PICK_FAILURE},
+        {"Idle", "Empty", E_SCAN_ADF_EMPTY},
+        {"Idle", "CoverOpen", E_SCAN_ADF_COVER_OPEN},
+        {"CalibrationFailure", "Loaded", E_SCAN_CALIBRATION_FAILURE},
+        {"MotorFailure", "Loaded", E_SCAN_MOTOR_FAILURE},
+        {"Sleeping", "Loaded", E_SCAN_UNKNOWN},
+    };
+
+    CScannerBench bench;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.scanner << ' ' << test.feeder);
+        bench.LoadFeeder({SmallPage()});
+        bench.RewriteDocuments({{kJobPath, "ReadyToUpload", "CanceledByDevice"}});
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        bench.scanner.SetStatus(test.scanner, test.feeder);
+        EXPECT_EQ(bench.ReadPage().result, test.result);
+        bench.Job().AbortScan();
+        bench.ExpectRecovery();
+    }
+}
+
+// A feeder that has given its last sheet is empty by then, and that is no reason of its own.
 TEST(ScanPage, CancelledAtThePanelWhileItIsPreparedIsNotCancelledAgain)
 {
-    CScannerBench bench({.preparingReads = 5});
-    bench.LoadPlaten(SmallPage());
-    ASSERT_EQ(bench.Job().StartScan(), S_OK);
-    bench.scanner.PressCancel();
+    for (const bool feeder : {false, true}) {
+        SCOPED_TRACE(feeder ? "the feeder's last sheet" : "the platen");
+        CScannerBench bench({.preparingReads = 5});
+        if (feeder)
+            bench.LoadFeeder({SmallPage()});
+        else
+            bench.LoadPlaten(SmallPage());
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        bench.scanner.PressCancel();
+        if (feeder)
+            bench.scanner.SetStatus("", "Empty");
 
-    EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
-    bool cancelled = false;
-    EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
-    EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(bench.Sent("PUT").empty());
-    bench.ExpectRecovery();
+        EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
+        bool cancelled = false;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+        bench.ExpectRecovery();
+    }
 }
 
 // The job is still processing here, and already shows the next sheet as the page to come.

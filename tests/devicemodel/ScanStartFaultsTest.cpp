@@ -38,6 +38,8 @@ TEST(ScanStart, ReportsTheScannersStateWithoutPosting)
         {"BusyWithScanJob", "", E_SCAN_BUSY, 30000},
         {"Calibrating", "", E_SCAN_CALIBRATING, 30000},
         {"BusyWithPrintJob", "", E_SCAN_BUSY, 0},
+        {"BusyWithCopyJob", "", E_SCAN_BUSY, 0},
+        {"BusyWithFaxJob", "", E_SCAN_BUSY, 0},
         {"BusyWithNonScanJob", "", E_SCAN_BUSY, 0},
         {"CalibrationFailure", "", E_SCAN_CALIBRATION_FAILURE, 0},
         {"MotorFailure", "", E_SCAN_MOTOR_FAILURE, 0},

@@ -155,7 +155,8 @@ TEST_F(Capabilities, ADeviceThatListsNoResolutionsGetsTheFixedOnes)
         EXPECT_EQ(Resolutions(T_METHOD_FLATBED, notSupplied), list);
     }
     EXPECT_EQ(Resolutions(T_METHOD_ADF, notSupplied), (List{75, 100, 200, 300, 600}));
-    EXPECT_EQ(Resolutions(T_METHOD_XPA_NEGATIVE, notSupplied), List{300});
+    for (const WORD transparency : {T_METHOD_XPA_POSITIVE, T_METHOD_XPA_NEGATIVE})
+        EXPECT_EQ(Resolutions(transparency, notSupplied), List{300}) << transparency;
     EXPECT_EQ(Resolutions(4, Failure(TERR_INVALID_PARAMETER)), List{});
 }
 

@@ -230,6 +230,9 @@ TEST(UsbChannel, AFailedOpenSaysWhyAndHoldsNothing)
     const auto connection = ConnectionTo(device);
 
     const std::pair<HRESULT, HRESULT> refreshes[] = {{E_DM_DEVICENOTAVAILABLE, IOError_DeviceNotFound},
+                                                     {E_DM_DEVICENOTFOUND, IOError_DeviceNotFound},
+                                                     {E_DM_ACCESSDENIED, IOError_DeviceNotFound},
+                                                     {E_DM_UNSUPPORTEDMODEL, IOError_DeviceNotFound},
                                                      {E_DM_ALREADYINSTALLED, IOError_Fail},
                                                      {Error_Cancelled, IOError_Cancelled}};
     for (const auto& [refreshed, expected] : refreshes) {
