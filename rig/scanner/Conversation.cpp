@@ -88,7 +88,8 @@ void CConversation::Run()
             throw ConnectionEnded{};
         }
     } catch (const ConnectionEnded&) {
-        if (m_uploading)
+        // A client that has all of the page may well hang up before the last bytes of its framing are written.
+        if (m_uploading && !m_uploadCompleted)
             m_device.Change([&] { m_device.engine.EndJob(*m_uploading, JobEnding::CancelledByClient); });
     }
 }
@@ -129,8 +130,10 @@ void CConversation::Reply(Turn turn)
         return;
     Answer& answer = *turn.answer;
     ScannerResponse& response = answer.response;
-    if (answer.upload)
+    if (answer.upload) {
         m_uploading = answer.upload->job;
+        m_uploadCompleted = false;
+    }
     if (turn.breakage == Breakage::ConnectionLost)
         throw ConnectionEnded{};
 
@@ -287,8 +290,10 @@ void CConversation::SendRestOnce(const Upload& upload, std::string_view rest)
         // Only a chunked body can end early.
         if (m_pageInChunks && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }))
             rest = rest.substr(0, kPageSlice);
-        if (rest.size() <= kPageSlice && m_completesPage)
+        if (rest.size() <= kPageSlice && m_completesPage) {
             m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
+            m_uploadCompleted = true;
+        }
         m_sent = upload.size - rest.size();
         const std::string_view part = TakeFront(rest, kPageSlice);
         SendBodyPart(part);
@@ -312,6 +317,7 @@ void CConversation::SendLeftOver()
     if (!left)
         return;
     m_uploading = left->upload.job;
+    m_uploadCompleted = false;
     const std::string_view page(reinterpret_cast<const char*>(left->upload.data->data()), left->upload.size);
     SendRest(left->upload, page.substr(left->sent));
     m_uploading.reset();

@@ -47,6 +47,7 @@ private:
     std::string m_input;
     std::optional<Turn> m_nextTurn;      // carried out while a page was being sent, and answered after it
     std::optional<unsigned> m_uploading; // the job that is lost if the connection ends now
+    bool m_uploadCompleted = false;      // the job has learnt that its page has been sent, which it keeps
     std::size_t m_sent = 0;              // of the page, before the part that is on its way
     // How the page at hand is framed.
     bool m_pageInChunks;
