@@ -5,6 +5,8 @@
 #include "logging/Log.h"
 #include "winapi/Text.h"
 
+#include <utility>
+
 XV_LOG_SOURCE_FILE_AS(HTTPClientLib, "HTTPClient.cpp");
 
 namespace XVIOStack {
@@ -20,13 +22,6 @@ std::wstring Decode(std::string_view text)
     return XVWinApi::Widen(text, XVWinApi::kCodePageWestern);
 }
 
-constexpr std::string_view kBlanks = " \t";
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Digits and nothing else. Nothing when there are none, or the number is too large.
 std::optional<DWORD> ParseDecimal(std::wstring_view text)
 {
@@ -40,12 +35,6 @@ std::optional<DWORD> ParseDecimal(std::wstring_view text)
             return std::nullopt;
     }
     return static_cast<DWORD>(number);
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    text.remove_prefix(std::min(text.size(), text.find_first_not_of(kBlanks)));
-    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
 }
 
 // Where the status starts: behind the first blank that is not followed by another. What comes before is not looked
@@ -91,15 +80,13 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
                static_cast<int>(reasonStart), static_cast<int>(rest.size()));
 
     // Three digits, and the line goes on with a blank or ends.
-    const std::string_view digits = rest.substr(start, kStatusDigits);
-    XV_FAIL_IF(!std::ranges::all_of(digits, IsDigit) ||
-                   (rest[start + kStatusDigits] != ' ' && rest.substr(start + kStatusDigits, kCrLf.size()) != kCrLf),
-               Error_Fail, L"%s Error_Fail the status line carries no status", XV_FUNCTION_NAME);
-    int status = 0;
-    for (const char digit : digits)
-        status = status * 10 + (digit - '0');
-    XV_RETURN_IF(status < kStatusContinue || status > kStatusVersionNotSupported, Error_Fail);
-    statusCode = status;
+    const std::optional<DWORD> status = ParseDecimal(Decode(rest.substr(start, kStatusDigits)));
+    const std::string_view afterStatus = rest.substr(start + kStatusDigits);
+    XV_FAIL_IF(!status || (!afterStatus.starts_with(' ') && !afterStatus.starts_with(kCrLf)), Error_Fail,
+               L"%s Error_Fail the status line carries no status", XV_FUNCTION_NAME);
+    XV_RETURN_IF(std::cmp_less(*status, kStatusContinue) || std::cmp_greater(*status, kStatusVersionNotSupported),
+                 Error_Fail);
+    statusCode = static_cast<int>(*status);
 
     // The line may end right behind the digits.
     const size_t lineEnd = rest.find(kCrLf, start);

@@ -37,16 +37,14 @@ constexpr wchar_t kReadContentChunked[] = L"XVIOStack::CHTTPClient::ReadContentC
 std::optional<DWORD> ParseChunkSize(std::string_view line)
 {
     constexpr int kHexadecimal = 16;
-    constexpr std::string_view kBlanks = " \t";
 
     line.remove_suffix(kCrLf.size());
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+    line = SkipBlanks(line);
     DWORD size = 0;
     const auto parsed = std::from_chars(line.data(), line.data() + line.size(), size, kHexadecimal);
     if (parsed.ec != std::errc{} || size > kMaxContentLength)
         return std::nullopt;
-    line.remove_prefix(parsed.ptr - line.data());
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+    line = SkipBlanks(line.substr(parsed.ptr - line.data()));
     if (!line.empty() && line.front() != ';')
         return std::nullopt;
     return size;

@@ -38,4 +38,18 @@ inline std::wstring_view SkipBlanks(std::wstring_view text)
     return text.substr(std::min(text.size(), text.find_first_not_of(L" \t")));
 }
 
+inline constexpr std::string_view kBlanks = " \t";
+
+inline std::string_view SkipBlanks(std::string_view text)
+{
+    return text.substr(std::min(text.size(), text.find_first_not_of(kBlanks)));
+}
+
+// Without the blanks at either end.
+inline std::string_view TrimBlanks(std::string_view text)
+{
+    text = SkipBlanks(text);
+    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
+}
+
 } // namespace XVIOStack
