@@ -13,6 +13,8 @@ using XVUtils::CStringUtils;
 
 namespace {
 
+constexpr wchar_t kAuthorization[] = L"Authorization";
+
 bool IsKnownScheme(HTTPAuthScheme scheme)
 {
     return scheme >= HTTP_AUTH_BASIC && scheme <= HTTP_AUTH_DIGEST_AUTH_INT;
@@ -131,7 +133,7 @@ bool CanTryAuthenticating(IHTTPNavigateParams& params)
 
 bool IsStaleNonceOfTheAnswer(std::wstring_view challenge, IHTTPNavigateParams& params)
 {
-    const std::wstring_view answer = TextOrEmpty(params.GetExtraHeader(L"Authorization"));
+    const std::wstring_view answer = TextOrEmpty(params.GetExtraHeader(kAuthorization));
     if (!XVUtils::EqualsIgnoringCase(TakeUntil(challenge, L" "), L"Digest") ||
         !XVUtils::EqualsIgnoringCase(answer.substr(0, answer.find(L' ')), L"Digest"))
         return false;
@@ -148,14 +150,12 @@ HRESULT AddAuthorization(IHTTPNavigateParams& params, const std::wstring& target
         scheme == HTTP_AUTH_BASIC ? BasicCredentials(params) : DigestCredentials(params, target);
     if (credentials.empty())
         return Error_OutOfMemory;
-    params.AddExtraHeader(L"Authorization", credentials);
+    params.AddExtraHeader(kAuthorization, credentials);
     params.SetTriedAuthenticating(true);
     return S_OK;
 }
 
 namespace {
-
-constexpr wchar_t kAuthorization[] = L"Authorization";
 
 void ReplaceAuthorization(IHTTPNavigateParams& params, const std::optional<std::wstring>& value)
 {
