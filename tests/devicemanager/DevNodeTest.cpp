@@ -49,6 +49,17 @@ protected:
         return added;
     }
 
+    // The model's first and second child lead to each other, and to and from the model.
+    void ExpectTheChildrenOfTheModel(const CDeviceNode& first, const CDeviceNode& second) const
+    {
+        CDevNode found;
+        EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
+        EXPECT_EQ(found.GetHandle(), second.Handle());
+        EXPECT_EQ(ParentOf(second), model.Handle());
+        EXPECT_TRUE(node.GetChild(found, nullptr));
+        EXPECT_EQ(found.GetHandle(), first.Handle());
+    }
+
     CDeviceNode& model = computer.tree.Add(L"BUS\\DEVICE\\1");
     const CDevNode node{model.Handle()};
 };
@@ -214,12 +225,7 @@ TEST_F(DevNode, ARebuildWhoseEnumerationFailsIsDoneAgainAtTheNextLookUp)
             SCOPED_TRACE(std::string(function) + " " + std::to_string(ordinal));
             computer.calls.Reset();
 
-            CDevNode found;
-            EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
-            EXPECT_EQ(found.GetHandle(), second.Handle());
-            EXPECT_EQ(ParentOf(second), model.Handle());
-            EXPECT_TRUE(node.GetChild(found, nullptr));
-            EXPECT_EQ(found.GetHandle(), first.Handle());
+            ExpectTheChildrenOfTheModel(first, second);
         }
     }
 }
@@ -255,12 +261,7 @@ TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
         faults.goneNode = gone ? hub.Handle() : 0;
         manager->RefreshDevNodeCache(nullptr);
         for (int lookUp = 0; lookUp < 2; ++lookUp) {
-            CDevNode found;
-            EXPECT_TRUE(CDevNode(first.Handle()).GetSibling(found));
-            EXPECT_EQ(found.GetHandle(), second.Handle());
-            EXPECT_EQ(ParentOf(second), model.Handle());
-            EXPECT_TRUE(node.GetChild(found, nullptr));
-            EXPECT_EQ(found.GetHandle(), first.Handle());
+            ExpectTheChildrenOfTheModel(first, second);
             EXPECT_EQ(ParentOf(port), 0u);
         }
     }
