@@ -35,6 +35,12 @@ Bytes Turned(const Bytes& page)
     return {page.rbegin(), page.rend()};
 }
 
+// The lines asked for, the lines that the device has, the lines of each read and the reads before the end.
+struct FeederEnd {
+    DWORD length, onDevice, perRead, goodReads;
+};
+constexpr FeederEnd kFeederEnds[] = {{22, 30, 11, 2}, {22, 30, 15, 1}, {22, 12, 5, 2}, {22, 10, 5, 2}};
+
 class Scanning : public CCoreTest {
 protected:
     void SetUp() override
@@ -88,6 +94,17 @@ protected:
             outcome = Read(lines);
         EXPECT_EQ(outcome, expected);
         return received;
+    }
+
+    // A feeder page ends at its length or with its data, whichever comes first.
+    void ReadAFeederPage(const FeederEnd& test)
+    {
+        ASSERT_EQ(Start(Noise(test.onDevice)), kSuccess);
+        received.clear();
+        for (DWORD read = 0; read < test.goodReads; ++read)
+            EXPECT_EQ(Read(test.perRead), kSuccess);
+        EXPECT_EQ(Read(test.perRead), kEndOfPage);
+        EXPECT_EQ(received, Lines(Noise(test.onDevice), 0, std::min(test.length, test.onDevice)));
     }
 
     Bytes received;
@@ -150,17 +167,9 @@ TEST_F(Scanning, AFlatbedPageEndsWithSFalseAndAPartialLineIsDropped)
 
 TEST_F(Scanning, AFeederPageEndsAtItsLengthOrWithItsData)
 {
-    const struct {
-        DWORD length, onDevice, perRead, goodReads;
-    } cases[] = {{22, 30, 11, 2}, {22, 30, 15, 1}, {22, 12, 5, 2}, {22, 10, 5, 2}};
-    for (const auto& [length, onDevice, perRead, goodReads] : cases) {
-        Prepare(T_METHOD_ADF, length);
-        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
-        received.clear();
-        for (DWORD read = 0; read < goodReads; ++read)
-            EXPECT_EQ(Read(perRead), kSuccess);
-        EXPECT_EQ(Read(perRead), kEndOfPage);
-        EXPECT_EQ(received, Lines(Noise(onDevice), 0, std::min(length, onDevice)));
+    for (const FeederEnd& test : kFeederEnds) {
+        Prepare(T_METHOD_ADF, test.length);
+        ReadAFeederPage(test);
         Call(&IScanner::StopScan);
     }
 
@@ -209,23 +218,15 @@ TEST_F(Scanning, APlatenPageThatFailsBehindItsLastLineFailsItsLastRead)
 // The duplex twin: the front of a sheet ends as a simplex page does, and only its back is read whole.
 TEST_F(Scanning, AFrontSideEndsAtItsLengthOrWithItsData)
 {
-    const struct {
-        DWORD length, onDevice, perRead, goodReads;
-    } cases[] = {{22, 30, 11, 2}, {22, 30, 15, 1}, {22, 12, 5, 2}, {22, 10, 5, 2}};
-    for (const auto& [length, onDevice, perRead, goodReads] : cases) {
-        SCOPED_TRACE(testing::Message() << onDevice << " lines read " << perRead << " at a time");
+    for (const FeederEnd& test : kFeederEnds) {
+        SCOPED_TRACE(testing::Message() << test.onDevice << " lines read " << test.perRead << " at a time");
         Call(&IADF3::ADFEndJob);
-        Prepare(T_METHOD_ADF, length, T_ADF_DUPLEX);
+        Prepare(T_METHOD_ADF, test.length, T_ADF_DUPLEX);
         Call(&IADF3::ADFStartJob);
-        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
-        received.clear();
-        for (DWORD read = 0; read < goodReads; ++read)
-            EXPECT_EQ(Read(perRead), kSuccess);
-        EXPECT_EQ(Read(perRead), kEndOfPage);
-        EXPECT_EQ(received, Lines(Noise(onDevice), 0, std::min(length, onDevice)));
+        ReadAFeederPage(test);
         device.TakeHistory();
         Call(&IScanner::StopScan);
-        EXPECT_EQ(device.TakeHistory(), length <= onDevice ? "stop+keep" : "stop");
+        EXPECT_EQ(device.TakeHistory(), test.length <= test.onDevice ? "stop+keep" : "stop");
     }
 }
 
