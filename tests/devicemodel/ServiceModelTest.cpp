@@ -174,7 +174,8 @@ TEST(ServiceModelFactory, ClosesTheDevicesThatItLeftOpen)
 // A USB device chooses its own serial number. One that Windows takes for a device costs it only the disk.
 TEST(ServiceModel, AUsbSerialThatNamesADeviceCostsOnlyTheDisk)
 {
-    for (const auto& [serial, kept] : {std::pair{L"", true}, {L"CON", false}, {L"com1.x", false}}) {
+    for (const auto& [serial, kept] :
+         {std::pair{L"", true}, {L"CON", false}, {L"com1.x", false}, {L"..", false}, {L"a\\..", false}}) {
         SCOPED_TRACE(testing::Message() << serial);
         CScannerBench bench({}, serial);
         ASSERT_EQ(bench.Connect(), S_OK);

@@ -1,13 +1,13 @@
 // The members of TServiceModelBase. To be included after XV_LOG_SOURCE_FILE.
 #pragma once
 
+#include "devicemodel/common/CachePaths.h"
 #include "devicemodel/common/XmlDocumentCache.h"
 #include "devicemodel/common/XmlFileCache.h"
 #include "devicemodel/service/ServiceModelBase.h"
 #include "iostack/HTTPClientFactory.h"
 #include "iostack/IOFactory.h"
 #include "logging/Log.h"
-#include "utils/PathUtils.h"
 #include "winapi/ScopeExit.h"
 
 namespace XVDeviceModel {
@@ -91,11 +91,11 @@ HRESULT TServiceModelBase<Interface, Factory, Adaptor, Packed>::BuildDocumentAcc
 {
     auto fileCache = TryMakeDisposable<CXmlFileCache>();
     XV_RETURN_IF(!fileCache, E_SM_FILECACHEFAILED);
-    // A USB device chooses its own serial number, and one that Windows takes for a device (CON, COM1...) can name no
-    // folder. That costs the device only the disk. A network device with such an id is never installed.
+    // A USB device chooses its own serial number, and one that can name no folder of the cache (that Windows takes for
+    // a device, such as CON or COM1, or that would lead out of its folder) costs the device only the disk. A network
+    // device with such an id is never installed.
     const std::wstring serialNumber = device->GetSerialNumber().c_str();
-    if (device->GetConnectionType() == XVDeviceManager::ConnectionType_USB &&
-        XVUtils::CPathUtils::IsDeviceName(serialNumber))
+    if (device->GetConnectionType() == XVDeviceManager::ConnectionType_USB && !IsSafeDeviceId(serialNumber))
         fileCache->KeepOffTheDisk();
     xmlFileCache = std::move(fileCache);
     XV_RETURN_IF_FAILED(xmlFileCache->Initialize(device->GetModelName().c_str(), serialNumber, connection.get(),
