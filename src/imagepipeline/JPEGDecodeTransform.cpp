@@ -80,7 +80,7 @@ Status CJPEGDecodeTransform::Convert(DWORD inBytes, const BYTE* in, DWORD* inUse
         if (!in)
             m_scan.EndInput();
         const Progress progress = DecodeMcuRow(input);
-        if (progress == Progress::Corrupt)
+        if (progress == Progress::Corrupt || m_bRowsTakenBack)
             return IP_ERROR;
         if (progress != Progress::Complete && !in)
             return IP_NEED_INPUT | (IsTruncated() ? IP_INPUT_OVERRUN : IP_DONE);
@@ -151,9 +151,16 @@ void CJPEGDecodeTransform::mar_parse_dnl(CSegmentReader& reader)
     XV_LOG_FUNCTION();
 
     if (const LONG lines = ReadNumberOfLines(reader)) {
-        m_header.m_traits.lNumRows = lines;
+        TakeNumberOfLines(lines);
         XV_LOG_INFO(1, L"%s Should be using DNL height %d", xvFunctionName.data(), lines);
     }
+}
+
+// The rows that have been handed out cannot be taken back.
+void CJPEGDecodeTransform::TakeNumberOfLines(LONG lines)
+{
+    m_header.m_traits.lNumRows = lines;
+    m_bRowsTakenBack = m_bRowsTakenBack || lines < m_rowsOut;
 }
 
 void CJPEGDecodeTransform::PrepareDecoding()
@@ -281,7 +288,7 @@ void CJPEGDecodeTransform::checkForDNLMarker()
 
     CSegmentReader reader = m_scan.DnlSegment();
     if (const LONG lines = ReadNumberOfLines(reader)) {
-        m_header.m_traits.lNumRows = lines;
+        TakeNumberOfLines(lines);
         XV_LOG_INFO(1, L"%s Should be using DNL height %d", xvFunctionName.data(), lines);
     }
 }
@@ -306,10 +313,10 @@ bool CJPEGDecodeTransform::HasImageEnded() const
     return m_bEOI || HasAllRows();
 }
 
-// Asked at the end of the input. A page from the feeder is as long as its data.
+// Asked at the end of the input. Only EOI tells that an image of unknown height has ended where its data has.
 bool CJPEGDecodeTransform::IsTruncated() const
 {
-    return !HasImageEnded() && m_header.m_traits.lNumRows != kUnknownRows && !UsesDnlHeight();
+    return !HasImageEnded();
 }
 
 DWORD CJPEGDecodeTransform::RowBytes() const

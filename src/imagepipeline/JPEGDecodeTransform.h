@@ -14,8 +14,9 @@ namespace XVImagePipeline {
 // Decodes sequential, Huffman-coded JPEG with 8-bit samples and one scan into rows of interleaved components, one row
 // a call. It converts no colours, serves one image, and must be the first transform of its pipe.
 //
-// Convert fails with IP_ERROR at a corrupt block or a missing restart marker, and with IP_INPUT_OVERRUN when the input
-// ends, without EOI, before the last row of an image of known height. A row of MCUs that is cut short is dropped.
+// Convert fails with IP_ERROR at a corrupt block, a missing restart marker or a DNL that gives fewer rows than have
+// been handed out, and with IP_INPUT_OVERRUN when the input ends without EOI before the image's last row, or without
+// EOI in an image whose height is left to DNL or the end of the data. A row of MCUs that is cut short is dropped.
 class CJPEGDecodeTransform final : public CTransform {
 public:
     Status SetInputTraits(const ImageTraits* traits) override;
@@ -46,6 +47,7 @@ private:
     bool ReadSegment(CSegmentReader& reader, std::uint8_t marker);
     bool mar_parse_sof(CSegmentReader& reader, std::uint8_t marker);
     void mar_parse_dnl(CSegmentReader& reader);
+    void TakeNumberOfLines(LONG lines);
     void PrepareDecoding();
 
     Progress DecodeMcuRow(Input& input);
@@ -73,6 +75,7 @@ private:
     unsigned m_mcusSinceRestart = 0;
     std::uint8_t m_expectedRst = Marker::kRst0;
     bool m_bEOI = false;
+    bool m_bRowsTakenBack = false; // a DNL gave fewer rows than were already out
 
     std::size_t m_rowsPending = 0; // of the decoded row of MCUs
     std::int64_t m_rowsOut = 0;

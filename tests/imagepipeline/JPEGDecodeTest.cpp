@@ -96,13 +96,28 @@ TEST(JPEGDecode, TakesTheHeightFromDnlOrTheEndOfTheData)
     ExpectOutcome(image.Header(0) + data + Dnl(155) + kEoi, IP_DONE, exact);
     ExpectOutcome(image.Header(0) + data + Dnl(155), IP_DONE, exact);
     ExpectOutcome(image.Header(0) + data + Dnl(0) + kEoi, IP_DONE, wholeMcus);
-    ExpectOutcome(image.Header(0) + data, IP_DONE, wholeMcus);
+    ExpectOutcome(image.Header(0) + data + kEoi, IP_DONE, wholeMcus);
     ExpectOutcome(image.Header(20) + data + Dnl(155) + kEoi, IP_DONE, exact, kFeeder);
     ExpectOutcome(image.Header(20) + data + lastRestart + Dnl(155) + kEoi, IP_DONE, exact, kFeeder);
     ExpectOutcome(image.Header(20) + image.Data(0) + Bytes{0} + Dnl(155) + kEoi, IP_DONE, exact, kFeeder);
     ExpectOutcome(image.Header(900) + data + kEoi, IP_DONE, wholeMcus, kFeeder);
 
     EXPECT_EQ(Decode(image.Header(20) + data + Dnl(155) + kEoi, kFeeder).traits.lNumRows, 155);
+}
+
+// The rows of a row of MCUs are held until it is known whether a DNL follows them; those before are out.
+TEST(JPEGDecode, FailsAtADnlBelowTheRowsHandedOut)
+{
+    const SyntheticJpeg image = SyntheticJpeg{150, 155, k420, 10}.Randomize();
+    const Bytes data = image.Data();
+    const Bytes pixels = Model::Pixels(image);
+    const std::size_t rowBytes = pixels.size() / 155;
+    for (const PipeOptions options : {PipeOptions{}, kFeeder}) {
+        SCOPED_TRACE(options.useDnlHeight);
+        ExpectOutcome(image.Header(0) + data + Dnl(143) + kEoi, IP_ERROR, Prefix(pixels, 144 * rowBytes), options);
+        ExpectOutcome(image.Header(0) + data + Dnl(144) + kEoi, IP_DONE, Prefix(pixels, 144 * rowBytes), options);
+        ExpectOutcome(image.Header(0) + data + Dnl(150) + kEoi, IP_DONE, Prefix(pixels, 150 * rowBytes), options);
+    }
 }
 
 TEST(JPEGDecode, IgnoresWhatFollowsTheLastRow)
@@ -113,7 +128,8 @@ TEST(JPEGDecode, IgnoresWhatFollowsTheLastRow)
         ExpectOutcome(page + tail, IP_DONE, Model::Pixels(image));
 }
 
-TEST(JPEGDecode, ReportsAnOverrunOnlyWhenAPageOfKnownHeightBreaksOffWithoutEoi)
+// Whatever the height, an image that breaks off without EOI may be missing any number of rows.
+TEST(JPEGDecode, ReportsAnOverrunWhenAPageBreaksOffWithoutEoi)
 {
     const SyntheticJpeg image = SyntheticJpeg{16, 32, kGrey, 3}.Randomize();
     const Bytes data = image.Data();
@@ -131,9 +147,10 @@ TEST(JPEGDecode, ReportsAnOverrunOnlyWhenAPageOfKnownHeightBreaksOffWithoutEoi)
         EXPECT_EQ(broken.pixels, Prefix(pixels, broken.pixels.size()));
 
         const PipeResult fed = Decode(header + part, {.useDnlHeight = true, .toRgb = true});
-        EXPECT_EQ(fed.status, IP_DONE);
+        EXPECT_EQ(fed.status, IP_INPUT_OVERRUN);
         EXPECT_EQ(fed.pixels, broken.pixels);
-        EXPECT_EQ(Decode(headerWithoutHeight + part).status, IP_DONE);
+        EXPECT_EQ(Decode(headerWithoutHeight + part).status, IP_INPUT_OVERRUN);
+        EXPECT_EQ(Decode(headerWithoutHeight + part + kEoi).status, IP_DONE);
 
         const PipeResult ended = Decode(header + part + kEoi, {.toRgb = true});
         EXPECT_EQ(ended.status, IP_DONE);
