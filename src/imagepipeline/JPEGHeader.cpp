@@ -116,6 +116,26 @@ void ReadG3Fax(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
     }
 }
 
+// Says how the components are coded: transform 0 leaves them as they are, RGB where there are three.
+void ReadAdobe(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
+{
+    constexpr std::size_t kLength = 14;
+    constexpr std::string_view kIdentifier = "Adobe"sv;
+    constexpr std::size_t kVersionAndFlagsBytes = 6;
+    constexpr std::uint8_t kUntransformed = 0;
+
+    if (length < kLength) {
+        SkipIfShort(reader, BodyBytes(length));
+        return;
+    }
+    const std::string_view identifier = AsText(reader.ReadBytes(kIdentifier.size()));
+    reader.Skip(kVersionAndFlagsBytes);
+    const std::uint8_t transform = reader.ReadByte();
+    SkipIfShort(reader, length - kLength);
+    if (identifier == kIdentifier)
+        header.m_bRgb = transform == kUntransformed;
+}
+
 // A word holds the factors of four components, the first in its highest nibble. Returns the largest, for which the
 // nibbles of absent components count too.
 unsigned UnpackSamplingFactors(std::uint16_t word, unsigned JPEGComponent::*factor, JPEGHeader& header)
@@ -269,6 +289,8 @@ void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHea
         ReadG3Fax(reader, length, header);
     else if (marker == Marker::kApp0 && IsJfif(identifier))
         ReadJfif(reader, length, header.m_traits);
+    else if (marker == Marker::kApp14 && identifier == "Ado")
+        ReadAdobe(reader, length, header);
     else if (marker == Marker::kApp1 && length == kCompactHeaderLength)
         ReadCompactHeader(reader, header);
     else if (length <= kMaxSkip)
@@ -297,8 +319,10 @@ bool IsDecodable(const JPEGHeader& header)
                isDefined(header.m_quantTables, component.m_Tq) && isDefined(header.m_dcTables, component.m_Td) &&
                isDefined(header.m_acTables, component.m_Ta);
     };
+    constexpr std::size_t kColourComponents = 3;
     return !header.m_components.empty() && header.m_components.size() <= kMaxComponents &&
-           header.m_traits.lNumCols > 0 && IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
+           !(header.m_bRgb && header.m_components.size() == kColourComponents) && header.m_traits.lNumCols > 0 &&
+           IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
            std::ranges::all_of(header.m_components, isUsable);
 }
 

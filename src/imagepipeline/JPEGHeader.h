@@ -30,6 +30,7 @@ struct JPEGHeader {
     std::array<AcTable, kTableSlots> m_acTables;
     unsigned m_restartInterval = 0; // in MCUs; 0 for none
     bool m_bG3Fax = false;
+    bool m_bRgb = false;      // an Adobe segment says that the components are not YCbCr
     bool m_bComplete = false; // the entropy-coded data comes next
 };
 
@@ -45,6 +46,7 @@ void SkipSegment(CSegmentReader& reader);
 // The line count of a DNL segment; 0 when it gives none.
 LONG ReadNumberOfLines(CSegmentReader& reader);
 
+// Also false for three components that are not YCbCr, which the colour conversion would take for it.
 bool IsDecodable(const JPEGHeader& header);
 
 } // namespace XVImagePipeline

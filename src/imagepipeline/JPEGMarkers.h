@@ -24,6 +24,7 @@ inline constexpr std::uint8_t kDnl = 0xDC;
 inline constexpr std::uint8_t kDri = 0xDD;
 inline constexpr std::uint8_t kApp0 = 0xE0;
 inline constexpr std::uint8_t kApp1 = 0xE1;
+inline constexpr std::uint8_t kApp14 = 0xEE;
 inline constexpr std::uint8_t kApp15 = 0xEF;
 inline constexpr std::uint8_t kJpg0 = 0xF0;
 inline constexpr std::uint8_t kCom = 0xFE;

@@ -31,6 +31,12 @@ Bytes Compact(int columns, BYTE components, int h, int v)
                              Bytes{0, 0});
 }
 
+// Transform 0 leaves the components as they are, 1 codes three as YCbCr.
+Bytes Adobe(BYTE transform, const char* identifier = "Adobe")
+{
+    return Segment(0xEE, Bytes(identifier, identifier + 5) + Word(100) + Word(0) + Word(0) + Bytes{transform});
+}
+
 // `offset` counts from the marker's prefix.
 Bytes Patched(Bytes segment, std::size_t offset, BYTE value)
 {
@@ -105,6 +111,8 @@ TEST(JPEGHeader, ReadsResolutionsAndPassesOverWhatItHasNoUseFor)
          Bytes{1, 2, 0xFF, 0, 0xFF, 0xFF, 0xD0, 0xFF, 0x01, 0xFF, 0xD8} + Segment(0xCC, {1, 1})},
         {"a table of two codes of one bit, which fill the code",
          Segment(0xC4, Bytes{0x13, 2} + Bytes(15) + Bytes{0, 1})},
+        {"YCbCr by an Adobe segment", Adobe(1)},
+        {"another segment of the same kind", Adobe(0, "Adoba") + Segment(0xEE, Bytes{'A', 'd', 'o'})},
         {"tables that are replaced",
          Segment(0xDB, Bytes{0} + Bytes(64, 99)) + Segment(0xC4, Bytes{0x10} + CTestCode(9).Definition())},
     };
@@ -160,9 +168,14 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
         {"compact, five components", kSoi + Compact(8, 5, 0x1111, 0x1111)},
         {"compact, factor 0", kSoi + Compact(8, 3, 0x2100, 0x2110)},
         {"compact, factor 9", kSoi + Compact(8, 1, 0x1009, 0x1000)},
+        {"RGB", kSoi + Adobe(0) + quant + huffman + frame + scan},
+        {"RGB, told after the frame", tables + frame + Adobe(0) + scan},
     };
     const Bytes rest = Image().Data() + kEoi;
     ASSERT_EQ(Decode(tables + Patched(frame, 1, 0xC1) + scan + rest).status, IP_DONE);
+    // A lone component is grey, however it is coded.
+    const SyntheticJpeg grey = SyntheticJpeg{8, 8, {{1, 1}}}.Randomize();
+    ASSERT_EQ(Decode(grey.Stream(Adobe(0))).status, IP_DONE);
     for (const auto& [name, header] : cases) {
         SCOPED_TRACE(name);
         const PipeResult result = Decode(header + rest);
