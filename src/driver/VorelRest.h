@@ -187,6 +187,8 @@ private:
     HRESULT ReadLines(CHRESULT2& call, SessionState& state, std::span<BYTE> buffer, DWORD& bytesRead);
     HRESULT CopyBackSideLines(CHRESULT2& call, const SessionState& state, DWORD lineBytes, BYTE* buffer, DWORD& lines);
     HRESULT ReadDeviceLines(CHRESULT2& call, DWORD lineBytes, BYTE* buffer, DWORD& lines, bool& dataEnded);
+    HRESULT EndPlatenRead(CHRESULT2& call, const SessionState& state, std::span<BYTE> rest, DWORD lines,
+                          bool belowWanted, bool dataEnded);
     HRESULT LookForTheEndOfData(DWORD lineBytes, std::span<BYTE> scratch);
     HRESULT StopDevicePage(const CHRESULT2& call, const SessionState& state);
     HRESULT HoldScanJob();

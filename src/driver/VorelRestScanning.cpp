@@ -253,31 +253,41 @@ HRESULT CVorelRestScanner::ReadLines(CHRESULT2& call, SessionState& state, std::
         hr = CopyBackSideLines(call, state, lineBytes, buffer.data(), lines);
     else if (lines > 0 || !platenPage)
         hr = ReadDeviceLines(call, lineBytes, buffer.data(), lines, dataEnded);
+    if (SUCCEEDED(hr) && platenPage)
+        hr = EndPlatenRead(call, state, buffer.subspan(size_t{lines} * lineBytes), lines, lines < wanted, dataEnded);
     if (FAILED(hr))
         return hr;
-    // The lines of this read are good; a failure behind them is told by the next read.
-    const bool atLimit = platenPage && state.dwLinesDelivered + lines >= limit;
-    bool failsBehind = false;
-    if (atLimit && !dataEnded && lines < wanted) {
-        const HRESULT end = LookForTheEndOfData(lineBytes, buffer.subspan(size_t{lines} * lineBytes, lineBytes));
-        if (FAILED(end) && lines == 0) {
-            MapHResultToScannerError(end, call.ErrorCode());
-            return E_FAIL;
-        }
-        failsBehind = FAILED(end);
-    }
 
     delivered = lines;
     state.dwLinesDelivered += lines;
     bytesRead = lines * stride;
     if (m_bAdfScan)
         return dataEnded || lines < wanted ? call.Fail(TERR_SCANNER_END_OF_PAGE) : hr;
-    return dataEnded || (atLimit && lines < wanted && !failsBehind) ? S_FALSE : hr;
+    return dataEnded ? S_FALSE : hr;
 }
 
-// A platen page that has given its promised lines usually ends right behind them, and its end is read as the end of
-// any page is: the page may fail there. A line more than promised is dropped, and whatever else the device sends is
-// thrown away when the page is stopped. The scan remembers a failure for its next read.
+// A platen page ends with its data, or at the lines that GetBufferInfo has promised. Behind those it usually ends too,
+// and its end is read as the end of any page is: the page may fail there. The lines of this read are good, so a
+// failure behind them is told by the next read; it fails this one only when it has none. S_FALSE ends the page.
+HRESULT CVorelRestScanner::EndPlatenRead(CHRESULT2& call, const SessionState& state, std::span<BYTE> rest, DWORD lines,
+                                         bool belowWanted, bool dataEnded)
+{
+    if (dataEnded)
+        return S_FALSE;
+    const bool atLimit = state.dwLinesDelivered + lines >= state.BufferInfo.dwPixelHeight;
+    if (!atLimit || !belowWanted)
+        return S_OK;
+    const HRESULT end = LookForTheEndOfData(state.dwDeviceBytesPerLine, rest);
+    if (SUCCEEDED(end))
+        return S_FALSE;
+    if (lines > 0)
+        return S_OK;
+    MapHResultToScannerError(end, call.ErrorCode());
+    return E_FAIL;
+}
+
+// A line more than promised is dropped, and whatever else the device sends is thrown away when the page is stopped.
+// The scan remembers a failure for its next read.
 HRESULT CVorelRestScanner::LookForTheEndOfData(DWORD lineBytes, std::span<BYTE> scratch)
 {
     DWORD bytesRead = 0;
