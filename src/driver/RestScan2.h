@@ -99,6 +99,7 @@ private:
     HRESULT Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced);
     HRESULT CheckImage(XVImagePipeline::Status status);
     HRESULT CheckFrame(const XVImagePipeline::ImageTraits& frame);
+    HRESULT CheckStatedLines(LONG imageRows) const;
     HRESULT StopJob();
     void Delete_pInBuffer();
 
@@ -130,7 +131,8 @@ private:
     bool m_ReadDone = false;
     bool m_IP_DONEreached = false;
     bool m_bFrameChecked = false;
-    LONG m_lFrameRows = 0;        // as the frame gives them, or unknown
+    LONG m_lRowsDue = 0;          // as the frame or, on the platen, the job gives them, or unknown
+    LONG m_lImageRows = 0;        // once the image has ended, or unknown
     bool m_bImageFailed = false;  // the pipe refused the page's data, or its image is not the job's
     bool m_bTransferring = false; // from a page's start until its data has ended or it is stopped
     HRESULT m_pageFailure = S_OK;

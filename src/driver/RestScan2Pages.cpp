@@ -6,6 +6,7 @@
 #include "logging/Log.h"
 #include "winapi/KernelApi.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -110,12 +111,19 @@ HRESULT CRestScan2::StartScan()
     LogScanJobSettings();
 
     const CStopwatch stopwatch;
+    // The job's pages are numbered from 1, and a duplex job's back sides are its even pages.
+    const DWORD expectedPage = m_pIScanJob->IsADFScanJobInProgress() ? m_pIScanJob->GetPageNumber() + 1 : 1;
     const HRESULT hr = m_pIScanJob->StartScan();
     const DWORD elapsed = stopwatch.ElapsedMs();
     XV_LOG_INFO(1, L"*TIME2A* CRestScan2::StartScan m_pIScanJob->StartScan took %ld seconds %ld  HR 0x%08X \r\n",
                 (elapsed + kMsPerSecond / 2) / kMsPerSecond, elapsed, hr);
     XV_RETURN_IF(hr == E_SCAN_CANCELLED || hr == E_SCAN_CANCELLED_HOST, S_FALSE);
     XV_RETURN_IF_FAILED(hr);
+    if (const DWORD page = m_pIScanJob->GetPageNumber(); page != expectedPage) {
+        m_pIScanJob->AbortScan();
+        XV_FAIL(E_FAIL, L"CRestScan2::StartScan: the device numbers the page %lu, where %lu is next", page,
+                expectedPage);
+    }
 
     m_bTransferring = true;
     m_pIScanJob->get_Format(m_eFormat);
@@ -147,7 +155,7 @@ HRESULT CRestScan2::SetUpImagePipeLine(EInputSource source)
 
         m_pImagePipe = std::move(pipe);
         m_ReadDone = m_IP_DONEreached = m_bFrameChecked = false;
-        m_lFrameRows = kUnknownRows;
+        m_lRowsDue = m_lImageRows = kUnknownRows;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -290,26 +298,39 @@ Status CRestScan2::Convert(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
 }
 
 // The driver core cuts the decoded bytes into lines of the job's length, so an image of another shape would come out
-// as lines that are not its rows, and one that ends before its frame's last row as a page cut short.
+// as lines that are not its rows, and one that ends before its last row as a page cut short.
 HRESULT CRestScan2::CheckImage(Status status)
 {
     XV_FAIL_IF(status & (IP_ERROR | IP_INPUT_OVERRUN), E_FAIL,
                L"CRestScan2::UseImagePipeLine: ipConvert problem. %x returning E_FAIL", status);
     if (ImageTraits frame; !m_bFrameChecked && m_pImagePipe->ipGetHeaderTraits(&frame) == IP_DONE) {
         m_bFrameChecked = true;
-        m_lFrameRows = frame.lNumRows;
         XV_RETURN_IF_FAILED(CheckFrame(frame));
     }
-    if (ImageTraits image; (status & IP_DONE) && m_lFrameRows != kUnknownRows) {
+    if (ImageTraits image; status & IP_DONE) {
         m_pImagePipe->ipGetImageTraits(nullptr, &image);
-        XV_FAIL_IF(image.lNumRows < m_lFrameRows, E_FAIL,
-                   L"CRestScan2::UseImagePipeLine: the JPEG ended after %ld of its %ld rows", image.lNumRows,
-                   m_lFrameRows);
+        m_lImageRows = image.lNumRows;
+        XV_FAIL_IF(m_lImageRows < m_lRowsDue, E_FAIL,
+                   L"CRestScan2::UseImagePipeLine: the JPEG ended after %ld of its %ld rows", m_lImageRows, m_lRowsDue);
+        // Once the data has ended, the job has said how many lines the page has.
+        XV_RETURN_IF(m_ReadDone, CheckStatedLines(m_lImageRows));
     }
     return S_OK;
 }
 
-// The height is known only for a page from the platen: the decoder leaves the feeder's to DNL or the end of the data.
+// A page is as long as the job says at its end, as a raw page of fewer bytes fails too. A job that says nothing, or
+// describes a short sheet as short, leaves the page as its image is.
+HRESULT CRestScan2::CheckStatedLines(LONG imageRows) const
+{
+    const DWORD stated = m_pIScanJob->GetTotalLines();
+    XV_FAIL_IF(imageRows != kUnknownRows && std::cmp_less(imageRows, stated), E_FAIL,
+               L"CRestScan2::UseImagePipeLine: the JPEG has %ld rows of the %lu lines that its job states", imageRows,
+               stated);
+    return S_OK;
+}
+
+// The feeder's height is left to DNL or the end of the data. On the platen the job's height holds where it states one,
+// also when the frame leaves its own height to DNL or the end of the data.
 HRESULT CRestScan2::CheckFrame(const ImageTraits& frame)
 {
     DWORD width = 0;
@@ -330,6 +351,12 @@ HRESULT CRestScan2::CheckFrame(const ImageTraits& frame)
     const bool fits = (!widthStated || std::cmp_equal(frame.lNumCols, width)) && frame.lNumComponents == components &&
                       (!heightStated || frame.lNumRows == kUnknownRows || std::cmp_equal(frame.lNumRows, height));
     XV_FAIL_IF(!fits, E_FAIL, L"CRestScan2::UseImagePipeLine: the JPEG is not of the job's shape");
+
+    EInputSource source = eInputSource_Unknown;
+    m_pIScanJob->get_InputSourceType(source);
+    m_lRowsDue = frame.lNumRows;
+    if (m_lRowsDue == kUnknownRows && heightStated && source != eInputSource_Adf)
+        m_lRowsDue = static_cast<LONG>(std::min<DWORD>(height, LONG_MAX));
     return S_OK;
 }
 
@@ -351,6 +378,8 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
     XV_LOG_FUNCTION(L"keepDeviceJob=%d", keepDeviceJob);
     const CAutoCriticalSection lock(m_csCalls);
     const bool imageFailed = m_bImageFailed;
+    // An image may end before its data does, and the job tells the page's lines only at the end of the data.
+    const LONG imageRows = m_pImagePipe && m_IP_DONEreached ? m_lImageRows : kUnknownRows;
     DiscardPage();
     if (!m_pIScanJob) {
         XV_LOG_INFO(1, L"%s: m_pIScanJob == NULL.  No scan to stop.", xvFunctionName.data());
@@ -367,6 +396,8 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
     UnsubscribeIfDue();
     // The device knows nothing of what the decoder found, and may well report a good page.
     XV_FAIL_IF(SUCCEEDED(hr) && imageFailed, E_FAIL, L"%s: the page's image was not usable", xvFunctionName.data());
+    XV_RETURN_IF_FAILED(hr);
+    XV_RETURN_IF_FAILED(CheckStatedLines(imageRows));
     XV_RETURN(hr);
 }
 

@@ -368,9 +368,12 @@ STDMETHODIMP CVorelRestScanner::StopScan(DWORD hSession, DWORD* pdwErrorCode)
 
 HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionState& state)
 {
-    // A duplex job asks for more lines than the page has, and leaving the rest unread is no reason to cancel it.
-    const bool keepDeviceJob =
-        state.dwLinesDelivered >= state.dwLineLimit && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
+    // A duplex job asks for more lines than the page has, and leaving the rest unread is no reason to cancel it. Nor
+    // is a platen page that goes on behind the lines that GetBufferInfo has promised: however much of it is left, the
+    // rest is read and thrown away, and the page ends as its job says.
+    const bool pageRead = m_bAdfScan ? state.dwDuplex && state.dwLinesDelivered >= state.dwLineLimit
+                                     : m_bPageOpen && state.dwLinesDelivered >= state.BufferInfo.dwPixelHeight;
+    const bool keepDeviceJob = pageRead && !m_bCancelReceived;
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);

@@ -134,7 +134,7 @@ public:
         m_page = m_device.pages.at(0);
         m_device.pages.pop_front();
         m_sent = 0;
-        ++m_pageNumber;
+        m_pageNumber = m_page.number.value_or(m_pageNumber + 1);
         return S_OK;
     }
 
@@ -176,6 +176,7 @@ public:
         return Answer(value, m_page.imageHeight.value_or(Pixels("Height", "YResolution")));
     }
 
+    DWORD GetTotalLines() override { return m_page.totalLines; }
     HRESULT GetBufferInfo() override { return E_NOTIMPL; }
     HRESULT get_CanCookData(bool&) override { return E_NOTIMPL; }
 

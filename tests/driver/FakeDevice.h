@@ -21,6 +21,8 @@ struct FakePage {
     // The page's size in pixels as the job states it; by default that of the area asked for.
     std::optional<DWORD> imageWidth;
     std::optional<DWORD> imageHeight;
+    DWORD totalLines = 0;        // as the job states them at the page's end
+    std::optional<DWORD> number; // as the job numbers the page; by default the next of the job
 };
 
 // Stands where the device model does, below the real scan session: what it is to answer, and what it was asked.

@@ -65,6 +65,12 @@ protected:
         return Call(&IScanner::StartScan);
     }
 
+    Outcome StartPage(FakePage page)
+    {
+        device.pages = {std::move(page)};
+        return Call(&IScanner::StartScan);
+    }
+
     // Leaves a duplex job at the point where the next page is a back side.
     void PassAFrontSide(DWORD length, DWORD top = 0)
     {
@@ -136,6 +142,32 @@ protected:
                              static_cast<BYTE>(width)};
         std::ranges::copy(size, frame + 5);
         return jpeg;
+    }
+
+    static Bytes WithoutEoi(Bytes jpeg)
+    {
+        EXPECT_EQ(Bytes(jpeg.end() - 2, jpeg.end()), (Bytes{0xFF, 0xD9}));
+        jpeg.resize(jpeg.size() - 2);
+        return jpeg;
+    }
+
+    // The frame leaves the height to a DNL segment behind the data.
+    static Bytes WithDnl(Bytes jpeg, unsigned lines)
+    {
+        jpeg = WithoutEoi(WithFrame(std::move(jpeg), kWidth, 0));
+        const Bytes dnl = {0xFF, 0xDC, 0, 4, static_cast<BYTE>(lines >> 8), static_cast<BYTE>(lines), 0xFF, 0xD9};
+        jpeg.insert(jpeg.end(), dnl.begin(), dnl.end());
+        return jpeg;
+    }
+
+    // Reads until a read does not succeed.
+    Outcome ReadAll(DWORD lines = 7)
+    {
+        received.clear();
+        Outcome outcome;
+        for (int reads = 0; reads < 1000 && outcome == kSuccess; ++reads)
+            outcome = Read(lines);
+        return outcome;
     }
 
     // What a page of this many lines decodes to.
@@ -216,6 +248,63 @@ TEST_F(Scanning, APlatenPageThatFailsBehindItsLastLineFailsItsLastRead)
 }
 
 // The duplex twin: the front of a sheet ends as a simplex page does, and only its back is read whole.
+// Behind its promised lines a platen page may go on: however much of it is left, the rest is read and thrown away, and
+// the job is kept to tell how the page ended. A page stopped before its lines costs its job, and so does a simplex
+// feeder page, whose job would otherwise wait for the rest to be asked for.
+TEST_F(Scanning, APlatenPageThatGoesOnBehindItsPromisedLinesKeepsItsJob)
+{
+    const struct {
+        WORD method;
+        DWORD onDevice, read;
+        const char* stop;
+    } cases[] = {{T_METHOD_FLATBED, 40, 10, "stop+keep"},
+                 {T_METHOD_FLATBED, 10, 10, "stop+keep"},
+                 {T_METHOD_FLATBED, 40, 9, "stop"},
+                 {T_METHOD_ADF, 40, 10, "stop"}};
+    for (const auto& [method, onDevice, read, stop] : cases) {
+        SCOPED_TRACE(testing::Message() << method << ": " << read << " of " << onDevice);
+        Prepare(method, 10);
+        ASSERT_EQ(Start(Noise(onDevice)), kSuccess);
+        Read(read);
+        device.TakeHistory();
+        EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+        EXPECT_EQ(device.TakeHistory(), stop);
+    }
+}
+
+// The side of a duplex sheet follows from its number, so that a page whose number is not the next of its job cannot be
+// placed. Its job is ended.
+TEST_F(Scanning, APageNumberedOutOfTurnFailsItsStart)
+{
+    const struct {
+        const char* name;
+        WORD method;
+        DWORD options;
+        bool backSide;
+        DWORD number;
+    } cases[] = {{"platen", T_METHOD_FLATBED, 0, false, 2},
+                 {"feeder", T_METHOD_ADF, 0, false, 0},
+                 {"front side as a back", T_METHOD_ADF, T_ADF_DUPLEX, false, 2},
+                 {"back side as a front", T_METHOD_ADF, T_ADF_DUPLEX, true, 3},
+                 {"back side numbered again", T_METHOD_ADF, T_ADF_DUPLEX, true, 1}};
+    for (const auto& [name, method, options, backSide, number] : cases) {
+        SCOPED_TRACE(name);
+        Call(&IADF3::ADFEndJob);
+        if (backSide)
+            PassAFrontSide(10);
+        else
+            Prepare(method, 10, options);
+        device.TakeHistory();
+        EXPECT_EQ(StartPage({.data = Noise(10), .lineBytes = kWidth, .number = number}), Failure(TERR_UNKNOWN));
+        EXPECT_EQ(device.TakeHistory(), "start abort");
+        Call(&IScanner::StopScan);
+    }
+    Call(&IADF3::ADFEndJob);
+    PassAFrontSide(10);
+    EXPECT_EQ(StartPage({.data = Noise(10), .lineBytes = kWidth, .number = 2}), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Turned(Noise(10)));
+}
+
 TEST_F(Scanning, AFrontSideEndsAtItsLengthOrWithItsData)
 {
     for (const FeederEnd& test : kFeederEnds) {
@@ -372,7 +461,7 @@ TEST_F(Scanning, ASecondStartStopsThePageBeforeIt)
     Call(&IADF3::ADFEndJob);
     EXPECT_EQ(device.jobs, 1);
     Call(&IScanner::StopScan);
-    EXPECT_EQ(device.TakeHistory(), "start stop start abort stop");
+    EXPECT_EQ(device.TakeHistory(), "start stop start abort stop+keep");
     EXPECT_EQ(device.jobs, 0);
 }
 
@@ -460,7 +549,7 @@ TEST_F(Scanning, ACloseWaitsForTheReadInProgressAndThenEndsTheJob)
 }
 
 // Whether the image ends half-way through a read or with it, that read ends the page. An image whose frame leaves its
-// height to the end of the data may end before the height promised.
+// height to the end of the data, of a job that states none, may end before the height promised.
 TEST_F(JpegScanning, WhiteFollowsTheImage)
 {
     const Bytes decoded = Decoded(24);
@@ -469,7 +558,7 @@ TEST_F(JpegScanning, WhiteFollowsTheImage)
         SCOPED_TRACE(linesPerRead);
         const CFakeClock clock;
         device.emptyReads = 3;
-        Start(WithFrame(Jpeg(24), kWidth, 0));
+        StartPage({.data = WithFrame(Jpeg(24), kWidth, 0), .lineBytes = kWidth, .imageHeight = 0});
         EXPECT_EQ(ReadToTheEnd({S_FALSE}, linesPerRead), decoded);
         EXPECT_EQ(clock.Slept(), 300u);
         EXPECT_EQ(Read(2), kSuccess);
@@ -566,7 +655,8 @@ TEST_F(JpegScanning, ABackSideOfAnotherShapeFailsItsStart)
     EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
 }
 
-// The feeder learns the height of a page only as it passes, and the platen's may be left to the end of the data.
+// The feeder learns the height of a page only as it passes, and the platen's may be left to the end of the data where
+// its job states none.
 TEST_F(JpegScanning, APageOfUnknownHeightEndsWithItsData)
 {
     const Bytes decoded = Decoded(24);
@@ -574,13 +664,95 @@ TEST_F(JpegScanning, APageOfUnknownHeightEndsWithItsData)
         WORD method;
         Bytes data;
         Outcome end;
+        std::optional<DWORD> jobHeight;
     } cases[] = {{T_METHOD_ADF, Jpeg(24), kEndOfPage},
                  {T_METHOD_ADF, WithFrame(Jpeg(24), kWidth, 300), kEndOfPage},
-                 {T_METHOD_FLATBED, WithFrame(Jpeg(24), kWidth, 0), {S_FALSE}}};
-    for (const auto& [method, data, end] : cases) {
+                 {T_METHOD_FLATBED, WithFrame(Jpeg(24), kWidth, 0), {S_FALSE}, 0}};
+    for (const auto& [method, data, end, jobHeight] : cases) {
         Prepare(method, 30);
-        ASSERT_EQ(Start(data), kSuccess);
+        ASSERT_EQ(StartPage({.data = data, .lineBytes = kWidth, .imageHeight = jobHeight}), kSuccess);
         EXPECT_EQ(ReadToTheEnd(end, 7), decoded);
         EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+}
+
+// A feeder page is as long as its job says at the page's end: a JPEG page with fewer rows fails, as a raw page with
+// fewer bytes does, whatever its frame says, and so does one whose data ends without EOI, which may have ended
+// anywhere. A job that describes a short sheet as short, or says nothing, leaves the page as its image is.
+TEST_F(JpegScanning, AFeederPageIsAsLongAsItsJobSaysAtItsEnd)
+{
+    const Bytes whole = Jpeg(24);
+    const struct {
+        const char* name;
+        Bytes data;
+        DWORD totalLines, rows; // of a good page
+        bool good;
+    } cases[] = {
+        {"whole", whole, 24, 24, true},
+        {"a short sheet that the job describes", Jpeg(16), 16, 16, true},
+        {"a short sheet of a job that says nothing", Jpeg(16), 0, 16, true},
+        {"framed as the longest sheet", WithFrame(Jpeg(16), kWidth, 400), 16, 16, true},
+        {"with its height in a DNL", WithDnl(whole, 24), 24, 24, true},
+        {"shorter than the job says", Jpeg(16), 24, 0, false},
+        {"half, with EOI", Rig::EndedEarly(whole), 24, 0, false},
+        {"half, with EOI, its DNL to come", Rig::EndedEarly(WithDnl(whole, 24)), 24, 0, false},
+        {"half, without EOI", WithoutEoi(Rig::EndedEarly(whole)), 0, 0, false},
+        {"half, without EOI, its DNL to come", WithoutEoi(Rig::EndedEarly(WithDnl(whole, 24))), 0, 0, false},
+        {"whole, without EOI", WithoutEoi(whole), 24, 0, false},
+    };
+    for (const bool backSide : {false, true}) {
+        for (const auto& [name, data, totalLines, rows, good] : cases) {
+            SCOPED_TRACE(testing::Message() << name << (backSide ? ", on a back side" : ""));
+            Call(&IADF3::ADFEndJob);
+            if (backSide)
+                PassAFrontSide(40);
+            else
+                Prepare(T_METHOD_ADF, 40);
+            StartPage({.data = data, .lineBytes = kWidth, .totalLines = totalLines});
+            const Outcome end = ReadAll();
+            if (good) {
+                EXPECT_EQ(end, kEndOfPage);
+                EXPECT_EQ(received.size(), rows * kWidth);
+                EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+            } else {
+                EXPECT_TRUE(end == kEndOfPage || end == Failure(TERR_UNKNOWN)) << end;
+                EXPECT_LT(received.size(), 24 * kWidth);
+                EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+            }
+        }
+    }
+}
+
+// On the platen the job's height holds also where the frame leaves the height to a DNL or the end of the data. A DNL
+// below the rows already given out would take back what cannot be taken back.
+TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
+{
+    const Bytes decoded = Decoded(24);
+    const struct {
+        const char* name;
+        Bytes data;
+        bool good;
+    } cases[] = {
+        {"a DNL of the job's height", WithDnl(Jpeg(24), 24), true},
+        {"EOI at the job's height", WithFrame(Jpeg(24), kWidth, 0), true},
+        {"fewer rows, and a DNL that says so", WithDnl(Jpeg(16), 16), false},
+        {"fewer rows, and EOI", WithFrame(Jpeg(16), kWidth, 0), false},
+        {"a DNL of fewer rows than the data has", WithDnl(Jpeg(24), 20), false},
+        {"a DNL below the rows given out", WithDnl(Jpeg(24), 8), false},
+    };
+    for (const auto& [name, data, good] : cases) {
+        SCOPED_TRACE(name);
+        Prepare(T_METHOD_FLATBED, 24);
+        ASSERT_EQ(Start(data), kSuccess);
+        const Outcome end = ReadAll();
+        if (good) {
+            EXPECT_EQ(end, Outcome{S_FALSE});
+            EXPECT_EQ(received, decoded);
+            EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+        } else {
+            EXPECT_EQ(end, Failure(TERR_UNKNOWN));
+            EXPECT_LT(received.size(), 24 * kWidth);
+            EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+        }
     }
 }

@@ -64,6 +64,8 @@ public:
     virtual HRESULT get_ImageHeight(DWORD& value) = 0;
     virtual HRESULT get_BytesPerLine(DWORD& value) = 0;
     virtual HRESULT get_CanCookData(bool& value) = 0;
+    // The lines that the device says the page has, once it has sent the page whole; 0 where it has not said so.
+    virtual DWORD GetTotalLines() = 0;
 
     // Prepares the first page of a new device job, or the next page of the feeder job in progress (E_SCAN_ADF_EMPTY
     // when it has none). A failure leaves no device job open.

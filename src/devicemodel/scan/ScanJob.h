@@ -75,6 +75,7 @@ public:
     HRESULT get_ImageHeight(DWORD& value) override;
     HRESULT get_BytesPerLine(DWORD& value) override;
     HRESULT get_CanCookData(bool& value) override;
+    DWORD GetTotalLines() override;
 
     HRESULT StartScan() override;
     HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override;
@@ -171,6 +172,7 @@ private:
     DWORD m_ulImageHeight = 0;
     DWORD m_ulBytesPerLine = 0;
     bool m_bCooked = false;
+    DWORD m_ulTotalLines = 0; // as the device tells them at the page's end
 
     // Set from another thread.
     std::atomic<bool> m_bPCCancel = false;

@@ -121,6 +121,7 @@ HRESULT CScanJob::BeginTransfer()
 
     m_lTotalBytesRead = 0;
     m_transferFailure = S_OK;
+    m_ulTotalLines = 0;
     m_pageAskedFor = true;
     m_bufferedHttpTransactionStarted = true;
     return S_OK;
@@ -182,8 +183,10 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
     EFWJobState jobState = FJS_Processing;
     PostScanPageInfo page;
     const HRESULT hr = m_pScanDataAdaptor->GetPostScanInfo(m_wsJobUrl, jobState, page);
-    if (SUCCEEDED(hr) && page.PageState == ePageState_UploadCompleted)
+    if (SUCCEEDED(hr) && page.PageState == ePageState_UploadCompleted) {
+        m_ulTotalLines = page.TotalLines;
         return transferResult == S_FALSE ? CheckPageLength(page, bytesRead) : transferResult;
+    }
 
     EPageState pageState = page.PageState;
     if (!IsCancelled(pageState))
@@ -197,7 +200,8 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
 }
 
 // A body that ends before the lines that the device says it has sent is cut short. A device that sends fewer lines
-// than it announced before the scan says so here. The size of a JPEG page tells nothing about its lines.
+// than it announced before the scan says so here. The size of a JPEG page tells nothing about its lines: its decoder
+// holds its rows against GetTotalLines.
 HRESULT CScanJob::CheckPageLength(const PostScanPageInfo& page, std::uint64_t bytesRead) const
 {
     XV_RETURN_IF(m_settings.Format == eFormat_Jpeg, S_FALSE);
@@ -332,10 +336,17 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
 
     m_ePageState = page.PageState;
+    if (m_ePageState == ePageState_UploadCompleted)
+        m_ulTotalLines = page.TotalLines;
     bFPCancel = IsCancelled(m_ePageState);
     XV_RETURN_IF(m_ePageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
     XV_RETURN_IF(m_ePageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
     return m_ePageState == ePageState_UploadCompleted ? hr : E_SCAN_INVALID_STATE;
+}
+
+DWORD CScanJob::GetTotalLines()
+{
+    return m_ulTotalLines;
 }
 
 // In doubt the job stays open: the next StartScan reads its page afresh and reports what it finds.
