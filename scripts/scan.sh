@@ -30,6 +30,7 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               jam                the paper jams in mid-page
               missing-with-page  the page is answered with status 404, and the page as its body
               panel-cancel       someone presses Cancel on the device
+              renumbered-page    the job numbers the page one more than it is
               silent-in-head     the device falls silent after the status line of the page's answer
               silent-in-body     the device falls silent at half the page's body
               silent-in-chunk    the device falls silent at half a chunk of the page's body

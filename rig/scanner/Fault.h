@@ -15,6 +15,7 @@ enum class Fault {
     BrokenJobAnswer,    // a new job is made, and the connection breaks in the middle of the answer's header
     UnusableUrl,        // the job gives the page an empty BinaryURL
     WideLines,          // the job gives the page more BytesPerLine than its width takes
+    RenumberedPage,     // the job numbers the page one more than it is
 
     // These strike a page when its image is asked for.
     Jam,         // a well-formed body that ends early; the job fails, and the feeder (or the platen's motor) is stuck

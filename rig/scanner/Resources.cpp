@@ -38,6 +38,13 @@ ScannerResponse GetJob(DeviceState& device, unsigned job)
     const unsigned page = device.engine.CurrentPage();
     if (device.faults.StrikesPage(Fault::UnusableUrl, page))
         replace("BinaryURL", "");
+    if (device.faults.StrikesPage(Fault::RenumberedPage, page)) {
+        const std::size_t pageToCome = response.body.find("<PreScanPage>");
+        const std::string number = "<PageNumber>" + std::to_string(page) + '<';
+        const std::size_t at = response.body.find(number, pageToCome);
+        if (pageToCome != std::string::npos && at != std::string::npos)
+            response.body.replace(at, number.size(), "<PageNumber>" + std::to_string(page + 1) + '<');
+    }
     if (device.faults.StrikesPage(Fault::WideLines, page)) {
         const std::size_t from = response.body.find("<BytesPerLine>");
         if (from != std::string::npos) {

@@ -45,6 +45,36 @@ struct FaultCase {
     Page (*otherImage)(const Page& page) = nullptr; // what Fault::OtherImage sends in place of the page
 };
 
+// A JPEG file as the device sends it in place of the page.
+Page AsJpeg(Bytes file)
+{
+    return {PageFormat::Jpeg, ColorMode::Color, 0, 0, std::make_shared<const Bytes>(std::move(file))};
+}
+
+Bytes WithoutEoi(Bytes jpeg)
+{
+    jpeg.resize(jpeg.size() - 2);
+    return jpeg;
+}
+
+// The frame leaves the height to a DNL segment behind the data.
+Bytes WithDnl(const Bytes& jpeg, unsigned width, unsigned lines)
+{
+    Bytes file = WithoutEoi(Reframed(jpeg, width, 0));
+    file.insert(file.end(), {0xFF, 0xDC, 0, 4, static_cast<std::uint8_t>(lines >> 8), static_cast<std::uint8_t>(lines),
+                             0xFF, 0xD9});
+    return file;
+}
+
+// An Adobe segment that says the three components are RGB, which they are not.
+Bytes MarkedRgb(const Bytes& jpeg)
+{
+    const Bytes adobe = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+    Bytes file = jpeg;
+    file.insert(file.begin() + 2, adobe.begin(), adobe.end());
+    return file;
+}
+
 // The scanned pages are 96 x 160 pixels in colour.
 const FaultCase kCases[] = {
     // The transfer breaks.
@@ -106,6 +136,23 @@ const FaultCase kCases[] = {
      Bound::EarlyFailure},
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
      Bound::EarlyFailure},
+    // A JPEG page that is not the page, though its job says that all is well: it ends early, leaves its height to a
+    // DNL that is not the job's, or is coded as RGB. A page is also not the page that its number does not follow.
+    {"EarlyEndFed", Fault::EarlyEnd, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
+    {"UnendedJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
+     Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(WithoutEoi(EndedEarly(*page.data))); }},
+    {"ShortDnlJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both,
+     [](const Page& page) {
+         return AsJpeg(WithDnl(*PatternJpeg(page.mode, page.width, page.height / 2).data, page.width, page.height / 2));
+     }},
+    {"LowDnlJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::Both, [](const Page& page) { return AsJpeg(WithDnl(*page.data, page.width, page.height / 2)); }},
+    {"RgbJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
+    {"RgbJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
+    {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -326,6 +373,35 @@ TEST_P(BrokenStart, FailsTheStartAndCancelsTheJob)
 
     scanner.LiftFault();
     ExpectAGoodScan(frontEnd);
+}
+
+} // namespace
+
+namespace {
+
+using TallPlatenPage = CEachLinkTest;
+
+INSTANTIATE_TEST_SUITE_P(, TallPlatenPage, EachLink(), testing::PrintToStringParamName());
+
+// A platen page that goes on behind the lines that GetBufferInfo promised gives those lines, and its scan succeeds
+// however much of it is left, within the read-ahead ring or beyond it: the rest is thrown away, and the job tells how
+// the page ended.
+TEST_P(TallPlatenPage, GivesThePromisedLinesWhateverIsLeft)
+{
+    const Page page = NoisePage(ColorMode::Color, 96, 160);
+    // 16,000 lines of 288 bytes are 4.6 MB, more than the read-ahead ring holds.
+    for (const unsigned rest : {40u, 16000u}) {
+        SCOPED_TRACE(rest);
+        scanner.SendInstead(NoisePage(ColorMode::Color, 96, 160 + rest), {.page = 1});
+        CFrontEnd frontEnd = OpenFrontEnd();
+        const std::vector<Page> scanned = Scan(frontEnd, Platen, {page});
+        EXPECT_TRUE(scanner.WaitForFault(0ms));
+        ASSERT_EQ(scanned.size(), 1u);
+        EXPECT_TRUE(SamePicture(scanned[0], page));
+        EXPECT_EQ(scanner.JobState(), "Completed");
+        scanner.LiftFault();
+        ExpectAGoodScan(frontEnd);
+    }
 }
 
 } // namespace

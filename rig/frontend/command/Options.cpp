@@ -78,6 +78,7 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
                                        {"interim-status", Fault::InterimStatus},
                                        {"jam", Fault::Jam},
                                        {"missing-with-page", Fault::MissingWithPage},
+                                       {"renumbered-page", Fault::RenumberedPage},
                                        {"narrow-page", Fault::OtherImage},
                                        {"negative-length", Fault::NegativeLength},
                                        {"padded-chunked", Fault::PaddedChunked},
