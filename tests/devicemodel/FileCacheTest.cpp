@@ -293,6 +293,10 @@ TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
         EXPECT_EQ(InitializeAnother(model, id), E_INVALIDARG) << id;
         EXPECT_EQ(InitializeAnother(id, L"SN1"), E_INVALIDARG) << id;
     }
+    // Nor can a serial number that no folder's name may hold name the device's folder.
+    for (const wchar_t* serial :
+         {L"SN:1234", L"SN*1", L"SN?1", L"SN\"1", L"SN<1", L"SN>1", L"SN|1", L"\x01SN", L"SN\x1f", L"SN1."})
+        EXPECT_EQ(InitializeAnother(model, serial), E_INVALIDARG) << serial;
     EXPECT_EQ(FilesOfTheModel().size(), 1u);
 
     EXPECT_EQ(InitializeAnother(model + L"\\v1.0 series", L"SN..2"), S_OK);
