@@ -231,7 +231,8 @@ TEST_F(DevNode, ARebuildWhoseEnumerationFailsIsDoneAgainAtTheNextLookUp)
 }
 
 // A node that cannot be read for as long as it stays (access denied, or gone since the walk began) costs its own links
-// only: it counts as a node without a prefix or an instance part.
+// only: it counts as a node without a prefix or an instance part. It is walked between readable ones, and before the
+// children of the model.
 TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
 {
     struct CUnreadable : XVWinApi::CRegistryApi, XVWinApi::CSetupApi {
@@ -251,10 +252,12 @@ TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
     const TestSupport::CScopedApi<XVWinApi::IRegistryApi> registry(XVWinApi::g_pRegistryApi, faults);
     const TestSupport::CScopedApi<XVWinApi::ISetupApi> setup(XVWinApi::g_pSetupApi, faults);
 
-    const CDeviceNode& first = model.AddChild(L"BUS\\CHILD", L"0");
-    const CDeviceNode& second = model.AddChild(L"BUS\\CHILD", L"1");
     CDeviceNode& hub = AddParent(L"BUS\\HUB\\1", L"8&hub&0");
     const CDeviceNode& port = hub.AddChild(L"BUS\\PORT", L"0");
+    const CDeviceNode& first = model.AddChild(L"BUS\\CHILD", L"0");
+    const CDeviceNode& second = model.AddChild(L"BUS\\CHILD", L"1");
+    CDeviceNode& later = AddParent(L"BUS\\LATER\\1", L"9&later&0");
+    const CDeviceNode& leaf = later.AddChild(L"BUS\\LEAF", L"0");
     for (const bool gone : {false, true}) {
         SCOPED_TRACE(gone ? "gone" : "denied");
         faults.deniedKey = gone ? nullptr : &hub.InstanceId();
@@ -263,6 +266,7 @@ TEST_F(DevNode, ANodeThatCannotBeReadLeavesTheOthersLinked)
         for (int lookUp = 0; lookUp < 2; ++lookUp) {
             ExpectTheChildrenOfTheModel(first, second);
             EXPECT_EQ(ParentOf(port), 0u);
+            EXPECT_EQ(ParentOf(leaf), later.Handle());
         }
     }
     EXPECT_NE(Capture().Text().find(L"The ParentIdPrefix of device node " + std::to_wstring(hub.Handle()) +

@@ -57,6 +57,14 @@ protected:
                                                                     client.get());
     }
 
+    // A path that has lost its folder leads into the current folder, which is the test's own, or into the root of its
+    // drive.
+    static void ExpectNothingWrittenByAPathWithoutItsFolder(const std::wstring& firstPart)
+    {
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+        EXPECT_FALSE(std::filesystem::exists(L"\\" + firstPart));
+    }
+
     std::vector<std::wstring> FilesOfTheModel() const
     {
         std::vector<std::wstring> names;
@@ -293,6 +301,10 @@ TEST_F(FileCache, RefusesIdsThatWouldMoveThePurge)
         EXPECT_EQ(InitializeAnother(model, id), E_INVALIDARG) << id;
         EXPECT_EQ(InitializeAnother(id, L"SN1"), E_INVALIDARG) << id;
     }
+    // Nor can a serial number that no folder's name may hold name the device's folder.
+    for (const wchar_t* serial :
+         {L"SN:1234", L"SN*1", L"SN?1", L"SN\"1", L"SN<1", L"SN>1", L"SN|1", L"\x01SN", L"SN\x1f", L"SN1."})
+        EXPECT_EQ(InitializeAnother(model, serial), E_INVALIDARG) << serial;
     EXPECT_EQ(FilesOfTheModel().size(), 1u);
 
     EXPECT_EQ(InitializeAnother(model + L"\\v1.0 series", L"SN..2"), S_OK);
@@ -312,7 +324,7 @@ TEST_F(FileCache, OffTheDiskEveryTextComesFromTheDeviceAndAnySerialWillDo)
         EXPECT_EQ(client->requests.size(), static_cast<size_t>(request));
     }
     EXPECT_EQ(FilesOfTheModel(), files);
-    EXPECT_FALSE(std::filesystem::exists(L"\\Scan"));
+    ExpectNothingWrittenByAPathWithoutItsFolder(L"Scan");
     EXPECT_EQ(cache->PurgeFile(L"/Scan/ScanCaps.xml"), S_OK);
     EXPECT_EQ(cache->PurgeCache(), S_OK);
     EXPECT_EQ(InitializeAnother(model, L"CON"), E_INVALIDARG);
@@ -344,6 +356,7 @@ TEST_F(FileCache, AUriWithoutAFileInTheFolderBypassesTheDisk)
         EXPECT_EQ(text, "<a>\r\n</a>");
         EXPECT_EQ(client->requests.size(), 2u);
         EXPECT_EQ(FilesOfTheModel(), std::vector<std::wstring>{L"precious"});
+        ExpectNothingWrittenByAPathWithoutItsFolder(L"a");
         EXPECT_EQ(fileCache->PurgeFile(uri), E_FAIL);
     }
     EXPECT_EQ(ReadBytes(precious), "secret");

@@ -171,11 +171,26 @@ TEST(ServiceModelFactory, ClosesTheDevicesThatItLeftOpen)
     EXPECT_LT(closed, ended);
 }
 
-// A USB device chooses its own serial number. One that Windows takes for a device costs it only the disk.
+// A USB device chooses its own serial number. One that can name no folder of the cache costs it only the disk: one that
+// Windows takes for a device, that leads out of its folder, or that holds a character that no file name may hold.
 TEST(ServiceModel, AUsbSerialThatNamesADeviceCostsOnlyTheDisk)
 {
-    for (const auto& [serial, kept] :
-         {std::pair{L"", true}, {L"CON", false}, {L"com1.x", false}, {L"..", false}, {L"a\\..", false}}) {
+    for (const auto& [serial, kept] : {std::pair{L"", true},
+                                       {L"SN#1 x", true},
+                                       {L"CON", false},
+                                       {L"com1.x", false},
+                                       {L"..", false},
+                                       {L"a\\..", false},
+                                       {L"SN:1234", false},
+                                       {L"SN*1", false},
+                                       {L"SN?1", false},
+                                       {L"SN\"1", false},
+                                       {L"SN<1", false},
+                                       {L"SN>1", false},
+                                       {L"SN|1", false},
+                                       {L"\x01SN", false},
+                                       {L"SN\x1f", false},
+                                       {L"SN1.", false}}) {
         SCOPED_TRACE(testing::Message() << serial);
         CScannerBench bench({}, serial);
         ASSERT_EQ(bench.Connect(), S_OK);

@@ -130,12 +130,19 @@ TEST_F(RecordDumps, ParametersListTheirOptionsInOrder)
                   .dwScanOptions = 0xFFFFFFFF,
                   .tonemap = {.wGamma = 2200},
                   .cSharpSmoothLevel = -5,
-                  .byACDmapping = 7};
+                  .byACDmapping = 7,
+                  .byAutoXclusionTop = 1,
+                  .byAutoXclusionLeft = 3,
+                  .byAutoXclusionRight = 4,
+                  .byAutoXclusionBottom = 2};
     log.DumpScannerParameters(parameters);
-    ExpectWritten({"ACD_COLOR (ACD sensitivity = 0, Mapping =  unknown mapping value 7)\n", "T_HW_ROTATE_UPRIGHT",
-                   "T_BW_THRESHOLD (", "      wGamma = 2.2\n", "(cSharpSmoothLevel = -5)\n", "Type = unknown type 0\n",
-                   "language =    T_BW_THRESHOLD_AUTO\n",
-                   "ON)\n      Top Edge Erase (1/10 in) = 0\n      Fill Color = undefined: 0\n", "Right Exclusion"});
+    ExpectWritten(
+        {"ACD_COLOR (ACD sensitivity = 0, Mapping =  unknown mapping value 7)\n", "T_HW_ROTATE_UPRIGHT",
+         "T_BW_THRESHOLD (", "      wGamma = 2.2\n", "(cSharpSmoothLevel = -5)\n", "Type = unknown type 0\n",
+         "language =    T_BW_THRESHOLD_AUTO\n",
+         "ON)\n      Top Edge Erase (1/10 in) = 0\n      Fill Color = undefined: 0\n",
+         "   T_AUTO_EXCLUSION_AREAS\n      Top Exclusion (1/10 in) = 1\n      Bottom Exclusion (1/10 in) = 2\n"
+         "      Left Exclusion (1/10 in) = 3\n      Right Exclusion (1/10 in) = 4\n"});
 }
 
 TEST_F(RecordDumps, TextsAndListsWithoutATerminatorEndWithTheirField)

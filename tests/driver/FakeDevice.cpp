@@ -29,17 +29,33 @@ public:
         m_source = source;
         return Described();
     }
-    HRESULT GetModelName(std::wstring& name) override { return Answer(name, L"A model with a long name"); }
-    HRESULT GetMaxXRes(DWORD& value) override { return Answer(value, Limits().maxXRes, Described()); }
-    HRESULT GetMaxYRes(DWORD& value) override { return Answer(value, Limits().maxYRes, Described()); }
-    HRESULT GetMinXRes(DWORD& value) override { return Answer(value, 75u, Described()); }
-    HRESULT GetMaxWidth(DWORD& value) override { return Answer(value, Limits().maxWidth, Described()); }
-    HRESULT GetMinWidth(DWORD& value) override { return Answer(value, 8u, Described()); }
-    HRESULT GetMaxHeight(DWORD& value) override { return Answer(value, Limits().maxHeight, Described()); }
-    HRESULT GetMinHeight(DWORD& value) override { return Answer(value, 8u, Described()); }
+    HRESULT GetModelName(std::wstring& name) override
+    {
+        return Answer(name, L"A model with a long name", m_device.Result(__func__));
+    }
+    HRESULT GetMaxXRes(DWORD& value) override
+    {
+        return Answer(value, Limits().maxXRes, m_device.Result(__func__, Described()));
+    }
+    HRESULT GetMaxYRes(DWORD& value) override
+    {
+        return Answer(value, Limits().maxYRes, m_device.Result(__func__, Described()));
+    }
+    HRESULT GetMinXRes(DWORD& value) override { return Answer(value, 75u, m_device.Result(__func__, Described())); }
+    HRESULT GetMaxWidth(DWORD& value) override
+    {
+        return Answer(value, Limits().maxWidth, m_device.Result(__func__, Described()));
+    }
+    HRESULT GetMinWidth(DWORD& value) override { return Answer(value, 8u, m_device.Result(__func__, Described())); }
+    HRESULT GetMaxHeight(DWORD& value) override
+    {
+        return Answer(value, Limits().maxHeight, m_device.Result(__func__, Described()));
+    }
+    HRESULT GetMinHeight(DWORD& value) override { return Answer(value, 8u, m_device.Result(__func__, Described())); }
     HRESULT GetResolutions(std::vector<ResolutionEntry>& list) override
     {
-        return Answer(list, m_device.resolutions, m_device.resolutions.empty() ? E_SM_INFORMATIONNOTSUPPLIED : S_OK);
+        return Answer(list, m_device.resolutions,
+                      m_device.Result(__func__, m_device.resolutions.empty() ? E_SM_INFORMATIONNOTSUPPLIED : S_OK));
     }
     HRESULT GetColorEntries(std::vector<ColorEntry>& entries) override
     {
@@ -54,11 +70,15 @@ public:
     }
     HRESULT IsJPEGSupported(EColorType type, bool& supported) override
     {
-        return Answer(supported, m_device.jpegTypes.contains(type), m_device.capabilitiesResult);
+        return Answer(supported, m_device.jpegTypes.contains(type),
+                      m_device.Result(__func__, m_device.capabilitiesResult));
     }
-    HRESULT GetMaxAdfPages(DWORD& pages) override { return Answer(pages, 35u); }
-    HRESULT IsDuplexSupported(bool& supported) override { return Answer(supported, true); }
-    HRESULT IsSinglePageSupported(bool& supported) override { return Answer(supported, false); }
+    HRESULT GetMaxAdfPages(DWORD& pages) override { return Answer(pages, 35u, m_device.Result(__func__)); }
+    HRESULT IsDuplexSupported(bool& supported) override { return Answer(supported, true, m_device.Result(__func__)); }
+    HRESULT IsSinglePageSupported(bool& supported) override
+    {
+        return Answer(supported, false, m_device.Result(__func__));
+    }
 
     HRESULT GetCapabilitiesType(DWORD*) override { return E_NOTIMPL; }
     HRESULT GetDerivative(DWORD&) override { return E_NOTIMPL; }
@@ -202,6 +222,8 @@ public:
     {
         if (m_device.onNewJob)
             m_device.onNewJob();
+        if (const HRESULT failed = m_device.Result(__func__); FAILED(failed))
+            return failed;
         return Answer(*job, MakeDisposable<CJob>(m_device).release());
     }
 
@@ -219,12 +241,12 @@ public:
     HRESULT Subscribe(IProgress*) override
     {
         m_device.Note("subscribe");
-        return m_device.subscribeResult;
+        return m_device.Result(__func__, m_device.subscribeResult);
     }
     HRESULT Unsubscribe(IProgress*) override
     {
         m_device.Note("unsubscribe");
-        return S_OK;
+        return m_device.Result(__func__);
     }
     HRESULT IsNewScanEventReceived(bool* received, DWORD* eventType) override
     {
@@ -235,13 +257,16 @@ public:
     HRESULT IsScanEventReceived(bool* received, DWORD* eventType) override
     {
         *eventType = m_device.eventType;
-        return Answer(*received, *eventType >= Event_ScanRequested, m_device.panelResult);
+        return Answer(*received, *eventType >= Event_ScanRequested, m_device.Result(__func__, m_device.panelResult));
     }
     HRESULT GetWalkupScanSettings(WalkupScanSettings* settings, IProgress*) override
     {
-        return Answer(*settings, m_device.panelSettings, m_device.panelResult);
+        return Answer(*settings, m_device.panelSettings, m_device.Result(__func__, m_device.panelResult));
     }
-    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override { return Answer(*caps, m_device.panelCaps); }
+    HRESULT GetWalkupScanCaps(WalkupScanCaps* caps, IProgress*) override
+    {
+        return Answer(*caps, m_device.panelCaps, m_device.Result(__func__));
+    }
 
     HRESULT IsSubscribed(bool*, IProgress*) override { return E_NOTIMPL; }
     HRESULT WaitForScanEvent(bool*, DWORD, DWORD*, IProgress*) override { return E_NOTIMPL; }
@@ -262,25 +287,30 @@ public:
     HRESULT OpenSession(IProgress*, DWORD) override
     {
         m_device.Note("open");
-        return S_OK;
+        return m_device.Result(__func__);
     }
     HRESULT CloseSession() override
     {
         m_device.Note("close");
-        return S_OK;
+        return m_device.Result(__func__);
     }
     HRESULT GetCapabilities(IScanCapabilities** made) override
     {
+        if (const HRESULT failed = m_device.Result(__func__); FAILED(failed))
+            return failed;
         return Answer(*made, MakeDisposable<CCapabilities>(m_device).release());
     }
     HRESULT GetJobFactory(IScanJobFactory** made) override
     {
+        if (const HRESULT failed = m_device.Result(__func__); FAILED(failed))
+            return failed;
         return Answer(*made, MakeDisposable<CJobFactory>(m_device).release());
     }
     HRESULT CreateWalkupScanInterface(IWalkupScan** made) override
     {
-        return FAILED(m_device.walkupResult) ? m_device.walkupResult
-                                             : Answer(*made, MakeDisposable<CWalkup>(m_device).release());
+        if (const HRESULT failed = m_device.Result(__func__, m_device.walkupResult); FAILED(failed))
+            return failed;
+        return Answer(*made, MakeDisposable<CWalkup>(m_device).release());
     }
 
     HRESULT Initialize(XVDeviceManager::IDevice*, IProgress*, std::vector<XVDeviceManager::FunctionType>) override
@@ -298,6 +328,12 @@ private:
 };
 
 } // namespace
+
+HRESULT FakeDevice::Result(std::string_view query, HRESULT otherwise) const
+{
+    const auto named = failing.find(query);
+    return named == failing.end() ? otherwise : named->second;
+}
 
 void FakeDevice::Note(const std::string& event)
 {

@@ -46,6 +46,11 @@ public:
     XVDeviceModel::WalkupScanSettings panelSettings{L"SavePDF", XVDeviceModel::ePlex_Duplex};
     XVDeviceModel::WalkupScanCaps panelCaps{1, true, 60.9};
 
+    // A query of the capabilities, the panel or the service that is named here, such as "GetWalkupScanCaps", answers
+    // this in place of its own result.
+    std::map<std::string, HRESULT, std::less<>> failing;
+    HRESULT Result(std::string_view query, HRESULT otherwise = S_OK) const;
+
     HRESULT capabilitiesResult = S_OK;
     HRESULT walkupResult = S_OK;
     HRESULT subscribeResult = S_OK;

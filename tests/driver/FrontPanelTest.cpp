@@ -1,3 +1,4 @@
+#include "devicemodel/common/Results.h"
 #include "tests/driver/CoreFixture.h"
 #include "tests/support/FakeClock.h"
 #include "winapi/Thread.h"
@@ -112,6 +113,28 @@ TEST_F(FrontPanel, TheShortcutQueryRefreshesTheOtherProperties)
                                       {Event_ScanPagesComplete, 3u}}) {
         device.eventType = type;
         EXPECT_EQ(Value(PROP_AIO_FRONTPANEL_FLOW_STATE), state);
+    }
+}
+
+// A device need not tell what its panel can do: the shortcut and the panel's settings are read without it, and what it
+// told before stays.
+TEST_F(FrontPanel, TheShortcutIsReadAlsoWhenThePanelsCapabilitiesCannotBe)
+{
+    OpenAndLock();
+    std::wstring tag = PROPSTR_AIO_FRONTPANEL_SHORTCUT;
+    XVWinApi::TUniqueResource<LPWSTR, ::CoTaskMemFree> text;
+    ASSERT_EQ(Call(&IHWProperty::GetHWPropString, tag.data(), text.put()), kSuccess);
+
+    device.panelSettings = {L"SaveJPEG", XVDeviceModel::ePlex_Simplex};
+    device.panelCaps = {1, false, 7.0};
+    for (const HRESULT failure : {E_FAIL, E_SM_INFORMATIONNOTSUPPLIED}) {
+        SCOPED_TRACE(failure);
+        device.failing["GetWalkupScanCaps"] = failure;
+        EXPECT_EQ(Call(&IHWProperty::GetHWPropString, tag.data(), text.put()), kSuccess);
+        EXPECT_STREQ(text.get(), L"SaveJPEG");
+        EXPECT_EQ(Value(PROPVAL_AIO_FRONTPANEL_DUPLEX), 0u);
+        EXPECT_EQ(Value(PROP_AIO_FRONTPANEL_SCAN_CAPS), 3u);
+        EXPECT_EQ(Value(PROP_AIO_FRONTPANEL_USER_TIMEOUT), 60u);
     }
 }
 

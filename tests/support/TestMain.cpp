@@ -1,8 +1,12 @@
+#include "tests/support/Sandbox.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +29,28 @@ std::string FilterFor(std::string_view file)
     return filter;
 }
 
+// Whatever a test writes by a path that names no folder, as a fault may make the product do, lands in a folder of the
+// test's own, which goes with it: no later test meets it, and a test that checks that nothing was written looks there.
+class CFolderOfEachTest : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        m_folder.emplace();
+        if (!::SetCurrentDirectoryW(m_folder->Path().c_str()))
+            ADD_FAILURE() << "the current folder cannot be " << testing::PrintToString(m_folder->Path());
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        ::SetCurrentDirectoryW(m_outside.c_str());
+        m_folder.reset();
+    }
+
+private:
+    const std::wstring m_outside = std::filesystem::temp_directory_path().wstring();
+    std::optional<TestSupport::CTempFolder> m_folder;
+};
+
 } // namespace
 
 // Takes GoogleTest's options, and --file=NameTest.cpp to run that file's tests only.
@@ -41,5 +67,6 @@ int main(int argc, char** argv)
         }
         GTEST_FLAG_SET(filter, filter);
     }
+    testing::UnitTest::GetInstance()->listeners().Append(new CFolderOfEachTest);
     return RUN_ALL_TESTS();
 }

@@ -139,6 +139,33 @@ TEST_F(Links, OneThatAppearsAfterTheFirstCheckIsFoundJustBeforeTheOperation)
     EXPECT_EQ(ReadBytes(top + L"\\kept"), "x");
 }
 
+// A hard link gives another user's file a second name in a folder of ours: no name of such a file is opened for
+// writing, until it has only one again.
+TEST_F(Links, AFileWithASecondNameIsNotOpenedForWriting)
+{
+    const std::wstring own = top + L"\\own";
+    const std::wstring second = top + L"\\second";
+    WriteBytes(precious, "x");
+    WriteBytes(own, "o");
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), precious.c_str(), nullptr));
+    const auto opens = [](const std::wstring& path, DWORD disposition) {
+        ::SetLastError(ERROR_SUCCESS);
+        const bool opened = static_cast<bool>(
+            CFileUtils::OpenWithoutLinks(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition));
+        return std::pair{opened, opened ? DWORD{ERROR_SUCCESS} : ::GetLastError()};
+    };
+    for (const DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(opens(second, disposition), std::pair(false, DWORD{ERROR_ACCESS_DENIED}));
+        EXPECT_EQ(opens(precious, disposition), std::pair(false, DWORD{ERROR_ACCESS_DENIED}));
+        EXPECT_TRUE(opens(own, disposition).first);
+    }
+    EXPECT_EQ(ReadBytes(precious), "x");
+
+    ASSERT_TRUE(::DeleteFileW(second.c_str()));
+    EXPECT_TRUE(opens(precious, OPEN_EXISTING).first);
+}
+
 // The only capture of this process: modules keep their settings for a poll interval.
 TEST_F(Links, AreNamedInTheLog)
 {

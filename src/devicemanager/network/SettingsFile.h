@@ -26,7 +26,11 @@ public:
     // Makes sure that the first write can create the file.
     bool Prepare() const;
 
-    // A read fails for an absent key and for an empty value, and then leaves the value alone.
+    // A read fails for an absent key and for an empty value, and then leaves the value alone. The profile functions
+    // read the file, and a write leaves it as they would; but they follow a link, and their write may refuse a file
+    // that someone holds open. So a write is made here, through one handle of the file itself that is refused for a
+    // link or a file with a second name, and that shares neither writing nor deleting while it is held. A file made
+    // by a write that fails is deleted again.
     bool Read(const wchar_t* section, const wchar_t* key, XVUtils::ci_wstring& value) const;
     bool Read(const wchar_t* section, const wchar_t* key, bool& value) const;
     bool Write(const wchar_t* section, const wchar_t* key, const XVUtils::ci_wstring& value);
@@ -34,12 +38,6 @@ public:
 
 private:
     bool HasPath() const { return !m_path.empty(); }
-
-    // The profile functions follow a link. So the file is made here when it is missing, as itself, or opened as itself
-    // and refused when it is a link or has a second name; it is held meanwhile, so that nobody can put a link in its
-    // place.
-    template <class Writing>
-    bool WriteUnfollowed(Writing write);
 
     std::wstring m_path;
     XVUtils::CIniFile m_file;

@@ -33,12 +33,19 @@ bool IsDotSegment(std::wstring_view segment)
     return !segment.empty() && segment.find_first_not_of(L". ") == std::wstring_view::npos;
 }
 
-bool IsPlainFileName(std::wstring_view segment)
+// A name that Windows keeps as it is given, and takes for no device.
+bool IsPlainName(std::wstring_view segment)
 {
     return !segment.empty() && !segment.ends_with(L'.') && !segment.ends_with(L' ') &&
-           segment.find_first_of(L"<>:\"|?*#") == std::wstring_view::npos &&
+           segment.find_first_of(L"<>:\"|?*") == std::wstring_view::npos &&
            std::ranges::none_of(segment, [](wchar_t c) { return c < L' '; }) &&
            !XVUtils::CPathUtils::IsDeviceName(segment);
+}
+
+// The mark of an unfinished file is no part of a stored file's name.
+bool IsPlainFileName(std::wstring_view segment)
+{
+    return IsPlainName(segment) && segment.find(L'#') == std::wstring_view::npos;
 }
 
 } // namespace
@@ -50,6 +57,11 @@ bool IsSafeDeviceId(std::wstring_view id)
            AllSegments(id, [](std::wstring_view segment) {
                return !IsDotSegment(segment) && !XVUtils::CPathUtils::IsDeviceName(segment);
            });
+}
+
+bool IsUsableAsFolderName(std::wstring_view id)
+{
+    return IsSafeDeviceId(id) && AllSegments(id, IsPlainName);
 }
 
 bool IsStorableUri(std::wstring_view uri)

@@ -9,6 +9,10 @@ namespace XVDeviceModel {
 // Whether a model name or serial number names a folder below the one that it is appended to.
 bool IsSafeDeviceId(std::wstring_view id);
 
+// Whether a serial number names the device's folder of the cache: a safe id whose every part Windows keeps as the name
+// of a folder as it is, with no character that a file name may not hold.
+bool IsUsableAsFolderName(std::wstring_view id);
+
 // Whether a URI names an ordinary file below the cache folder.
 bool IsStorableUri(std::wstring_view uri);
 

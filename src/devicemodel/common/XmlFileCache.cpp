@@ -182,7 +182,8 @@ HRESULT CXmlFileCache::Initialize(const std::wstring& modelName, const std::wstr
                                   XVIOStack::IDeviceConnection* connection, XVIOStack::IHTTPClient* client)
 {
     XV_LOG_FUNCTION(L"model=%s serial=%s", modelName, serialNumber);
-    XV_RETURN_IF(!IsSafeDeviceId(modelName) || (m_onDisk && !IsSafeDeviceId(serialNumber)) || !connection || !client,
+    XV_RETURN_IF(!IsSafeDeviceId(modelName) || (m_onDisk && !IsUsableAsFolderName(serialNumber)) || !connection ||
+                     !client,
                  E_INVALIDARG);
 
     try {

@@ -92,10 +92,10 @@ HRESULT TServiceModelBase<Interface, Factory, Adaptor, Packed>::BuildDocumentAcc
     auto fileCache = TryMakeDisposable<CXmlFileCache>();
     XV_RETURN_IF(!fileCache, E_SM_FILECACHEFAILED);
     // A USB device chooses its own serial number, and one that can name no folder of the cache (that Windows takes for
-    // a device, such as CON or COM1, or that would lead out of its folder) costs the device only the disk. A network
-    // device with such an id is never installed.
+    // a device, such as CON or COM1, that would lead out of its folder, or that holds a character that no file name may
+    // hold, such as SN:1234) costs the device only the disk. A network device with such an id is never installed.
     const std::wstring serialNumber = device->GetSerialNumber().c_str();
-    if (device->GetConnectionType() == XVDeviceManager::ConnectionType_USB && !IsSafeDeviceId(serialNumber))
+    if (device->GetConnectionType() == XVDeviceManager::ConnectionType_USB && !IsUsableAsFolderName(serialNumber))
         fileCache->KeepOffTheDisk();
     xmlFileCache = std::move(fileCache);
     XV_RETURN_IF_FAILED(xmlFileCache->Initialize(device->GetModelName().c_str(), serialNumber, connection.get(),

@@ -5,6 +5,8 @@
 #include "tests/support/Sandbox.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -248,7 +250,7 @@ TEST_F(NetworkDevice, SettersReportWhatTheyCannotSave)
     EXPECT_EQ(device.SetHostName(L"x\r\n[ScannerInfo]\r\nDeviceInstanceId=ROOT\\Other\\0000"), E_DM_FAIL);
     EXPECT_EQ(TestSupport::ReadBytes(printer.settingsFile), saved);
 
-    computer.calls.Fail("WritePrivateProfileStringW", ERROR_DISK_FULL);
+    computer.calls.Fail("WriteFile", ERROR_DISK_FULL);
     EXPECT_EQ(device.SetHostName(L"unsaved.invalid"), E_DM_FAIL);
     EXPECT_EQ(device.GetHostName(), L"unsaved.invalid");
 }
@@ -340,38 +342,88 @@ TEST_F(NetworkDevice, SavesNothingIntoAFileThatHasASecondName)
     }
 }
 
-// Replacing a file needs it opened for deleting, which a hold that takes part in sharing and does not share deleting
-// keeps out. An open for its attributes alone takes no part.
-TEST_F(NetworkDevice, HoldsItsFileAgainstReplacementWhileItWrites)
+// Windows' profile write may refuse a file that someone holds open, and the file must be held while it is written, or a
+// link could take its place: so it is written through the one handle that was checked, which shares neither writing
+// nor deleting. Each write is read back at once, as the profile functions read it.
+TEST_F(NetworkDevice, WritesItsFileThroughTheHandleThatWasChecked)
 {
     CSettingsFile file;
     file.SetPath(GetSettingsPath(L"Held"));
-    struct CHolds : TestSupport::CFakeWindows {
+    struct CHandles : TestSupport::CFakeWindows {
         HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES attributes,
                           DWORD disposition, DWORD flags, HANDLE model) override
         {
-            if (path == settings)
-                holds.emplace_back(access, sharing);
-            return CFakeWindows::CreateFile(path, access, sharing, attributes, disposition, flags, model);
+            const HANDLE opened =
+                CFakeWindows::CreateFile(path, access, sharing, attributes, disposition, flags, model);
+            if (path == settings && opened != INVALID_HANDLE_VALUE)
+                sharingOf[opened] = sharing;
+            return opened;
+        }
+        BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) override
+        {
+            const auto held = sharingOf.find(handle);
+            writes.push_back(held == sharingOf.end() ? std::nullopt : std::optional(held->second));
+            return CFakeWindows::WriteFile(handle, data, size, written, overlapped);
         }
         std::wstring settings;
-        std::vector<std::pair<DWORD, DWORD>> holds;
+        std::map<HANDLE, DWORD> sharingOf;
+        std::vector<std::optional<DWORD>> writes; // the sharing of the handle of each write; none for another file
     } disk;
     disk.settings = file.GetPath();
 
-    for (const wchar_t* value : {L"new", L"existing"}) {
+    for (const wchar_t* value : {L"new", L"existing", L"again"}) {
         SCOPED_TRACE(testing::Message() << value);
-        disk.holds.clear();
+        disk.writes.clear();
         EXPECT_TRUE(file.Write(L"DeviceInfo", L"HostName", value));
         XVUtils::ci_wstring written;
         EXPECT_TRUE(file.Read(L"DeviceInfo", L"HostName", written));
         EXPECT_EQ(written, value);
-        ASSERT_FALSE(disk.holds.empty());
-        const auto [access, sharing] = disk.holds.back();
-        EXPECT_NE(access & (GENERIC_READ | FILE_READ_DATA | GENERIC_WRITE | FILE_WRITE_DATA), 0u);
-        EXPECT_EQ(sharing & FILE_SHARE_DELETE, 0u);
+        ASSERT_EQ(disk.writes.size(), 1u);
+        ASSERT_TRUE(disk.writes.front().has_value());
+        EXPECT_EQ(*disk.writes.front() & (FILE_SHARE_WRITE | FILE_SHARE_DELETE), 0u);
     }
     EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+}
+
+// A file that the old profile writes made, or that someone edited, reads after a write as after the profile write.
+TEST_F(NetworkDevice, WritesItsFileAsTheProfileFunctionsWould)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"absent", nullptr},
+        {"empty", ""},
+        {"key in the first section",
+         "[DeviceInfo]\r\nSerialNumber=SN1\r\nHostName=old\r\nIPAddress=10.0.0.1\r\n[ConfigInfo]\r\nPortNumber=80\r\n"},
+        {"key in a later section", "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=old\r\n"},
+        {"key missing before another section", "[DeviceInfo]\r\nMAC=00\r\n\r\n[ConfigInfo]\r\nPortNumber=80\r\n"},
+        {"section missing", "[ConfigInfo]\r\nPortNumber=80\r\n"},
+        {"no line break at the end", "[ConfigInfo]\r\nPortNumber=80"},
+        {"spaces and another case", "[ deviceinfo ]\r\n  hostname = old \r\nMAC=00\r\n"},
+        {"line feeds alone", "[DeviceInfo]\nHostName=old\nMAC=00\n[ConfigInfo]\nPortNumber=80\n"},
+        {"a key of the same start", "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\n"},
+        {"the key in another section only", "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\n"},
+    };
+    const auto section = [](const std::wstring& path, const wchar_t* name) {
+        std::wstring lines(4096, L'\0');
+        lines.resize(::GetPrivateProfileSectionW(name, lines.data(), static_cast<DWORD>(lines.size()), path.c_str()));
+        return lines;
+    };
+    for (const auto& [description, text] : cases) {
+        SCOPED_TRACE(description);
+        const std::wstring expected = (product.DataFolder() / TestSupport::UniqueName(L"Expected")).wstring() + L".ini";
+        CSettingsFile file;
+        file.SetPath(GetSettingsPath(TestSupport::UniqueName(L"Written").c_str()));
+        if (text) {
+            TestSupport::WriteBytes(expected, text);
+            TestSupport::WriteBytes(file.GetPath(), text);
+        }
+
+        ASSERT_TRUE(::WritePrivateProfileStringW(L"DeviceInfo", L"HostName", L"new.invalid", expected.c_str()));
+        ASSERT_TRUE(file.Write(L"DeviceInfo", L"HostName", L"new.invalid"));
+        for (const wchar_t* name : {L"DeviceInfo", L"ConfigInfo", L"Other"})
+            EXPECT_EQ(section(file.GetPath(), name), section(expected, name)) << name;
+        EXPECT_TRUE(::DeleteFileW(expected.c_str()));
+        EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+    }
 }
 
 // A settings file is what makes a device installed.
@@ -379,7 +431,7 @@ TEST_F(NetworkDevice, AFailedFirstWriteLeavesNoFile)
 {
     CSettingsFile file;
     file.SetPath(GetSettingsPath(L"Unwritten"));
-    computer.calls.Fail("WritePrivateProfileStringW", ERROR_DISK_FULL);
+    computer.calls.Fail("WriteFile", ERROR_DISK_FULL);
     EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", L"unsaved.invalid"));
     EXPECT_FALSE(file.Exists());
 }

@@ -29,6 +29,13 @@ DWORD CFakeWindows::WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
     return onWait ? onWait(timeout) : CFakeClock::WaitForMultipleObjects(count, handles, all, timeout);
 }
 
+BOOL CFakeWindows::WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (calls && ::GetFileType(file) == FILE_TYPE_DISK && Rig::CSystemCall(*calls).Fails())
+        return FALSE;
+    return CFakeClock::WriteFile(file, data, size, written, overlapped);
+}
+
 ULONG CLoopbackAdapter::GetAdaptersAddresses(ULONG, ULONG, PVOID, PIP_ADAPTER_ADDRESSES adapters, PULONG)
 {
     m_network.sin_family = AF_INET;
@@ -44,6 +51,7 @@ ULONG CLoopbackAdapter::GetAdaptersAddresses(ULONG, ULONG, PVOID, PIP_ADAPTER_AD
 CNetworkFixture::CNetworkFixture(DWORD apartmentModel)
     : apartment(apartmentModel), network(computer.calls, kDiscoveryClass)
 {
+    windows.calls = &computer.calls;
     product.Configure(L"NetworkCommunicator", L"DiscoveryObj", Rig::GuidText(kDiscoveryClass));
     Rig::AddNetworkDrivers(computer, product);
 }

@@ -25,7 +25,10 @@ public:
     BOOL GetVersionEx(LPOSVERSIONINFOW info) override;
     void Sleep(DWORD milliseconds) override;
     DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) override;
+    BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) override;
 
+    // With these, a write to a file on the disk, such as a settings file, is a call of the computer, which can fail.
+    Rig::CSystemCalls* calls = nullptr;
     Version version = Version::Seven;
     std::function<void()> onSleep;
     std::function<DWORD(DWORD timeout)> onWait; // Answers in place of the real wait.
