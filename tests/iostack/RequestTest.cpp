@@ -344,6 +344,12 @@ TEST(Authentication, DigestAnswersAStaleNonceOnceMoreWithTheNewOne)
         {"not stale", true, {digest("new", ", stale=false"), Ok("never asked for")}, {"old:2"}, 401},
         {"no stale", true, {digest("new"), Ok("never asked for")}, {"old:2"}, 401},
         {"basic", true, {Challenge("Basic realm=r, stale=true"), Ok("never asked for")}, {"old:2"}, 401},
+        // Only a Digest answer has a nonce that can grow old.
+        {"stale to a basic answer",
+         false,
+         {Challenge("Basic realm=r"), digest("new", ", stale=true"), Ok("never asked for")},
+         {"", "Basic dXNlcjpzZWNyZXQ="},
+         401},
         {"stale for ever",
          true,
          {digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},
