@@ -156,6 +156,23 @@ TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
     }
 }
 
+// A request that the device stops taking may have gone out in part, and the device would read the next one as its rest:
+// the channel is given up, as after an answer that does not come.
+TEST(Exchange, ARequestThatTheDeviceStopsTakingGivesUpTheChannel)
+{
+    const std::pair<const char*, std::function<void(CScriptedConnection&)>> cases[] = {
+        {"a write that times out", [](auto& device) { device.writeResult = IOError_Timeout; }},
+        {"a write that takes nothing", [](auto& device) { device.pieceSize = 0; }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedClient client({Ok("body")});
+        spoil(*client.device);
+        EXPECT_EQ(client.Get(), Error_Timeout);
+        EXPECT_TRUE(client.device->broken);
+    }
+}
+
 TEST(Exchange, ACancelOrAnExceptionAtAnyCheckEndsItTidily)
 {
     for (const bool throws : {false, true}) {
