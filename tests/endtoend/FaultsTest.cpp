@@ -15,10 +15,10 @@ using enum Framing;
 // Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
 // emulated PC, which is ten to thirty times slower.
 constexpr auto kLongestFailure = 600s;
-// A device that falls silent within its answer is given up after 30 s of silence, over either link, and the job's
-// cancel then goes out at once on a fresh channel; the read time-out of a page is 60 s, and twice that is what a
-// failure costs when the cancel waits for the same silent channel. Measured against a good scan, so that it holds in
-// an emulated PC too.
+// A device that falls silent within its answer is given up after 30 s of silence, over either link, and so is the
+// start's first look at its new job that is never answered; the job's cancel then goes out at once on a fresh channel.
+// The read time-out of a page is 60 s, and twice that is what a failure costs when the cancel waits for the same silent
+// channel. Measured against a good scan, so that it holds in an emulated PC too.
 constexpr auto kLongestSilence = 45s;
 // A request for a page that the device reads and never answers is given up at the page's read time-out of 60 s, and
 // the job's cancel then goes out at once on a fresh channel, as it does for any other request that is never answered;
