@@ -34,6 +34,8 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               silent-in-head     the device falls silent after the status line of the page's answer
               silent-in-body     the device falls silent at half the page's body
               silent-in-chunk    the device falls silent at half a chunk of the page's body
+              silent-job         the device reads a request for the job of the page and never answers it
+              silent-page        the device reads the request for the page and never answers it
               stall              the page's body stops at half its length, the device stays silent, and the
                                  user cancels the scan
               unplug             the device is unplugged in mid-page

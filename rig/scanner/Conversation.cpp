@@ -105,10 +105,22 @@ CConversation::Turn CConversation::Receive()
     turn.breakage = m_device.faults.TakeBreakage();
     if (turn.breakage == Breakage::ErrorStatus)
         turn.answer = Answer{StatusResponse(Status::kServerError), {}};
+    else if (StrikesSilentJob(turn.request))
+        m_silent = true;
     else if (!m_device.faults.Strikes(Fault::Silence))
         turn.answer = AwaitAnswer(turn.request, lock);
     m_device.changed.notify_all();
     return turn;
+}
+
+// Under the device's lock.
+bool CConversation::StrikesSilentJob(const ScannerRequest& request)
+{
+    const std::string prefix = "/Jobs/JobList/";
+    CFaultPlan& faults = m_device.faults;
+    return request.method == "GET" && request.target.starts_with(prefix) &&
+           request.target.find('/', prefix.size()) == std::string::npos && faults.Holds(Fault::SilentJob) &&
+           !faults.HasStruck() && faults.StrikesPage(Fault::SilentJob, m_device.engine.CurrentPage());
 }
 
 // A long poll ends at a change, at its time-out, or when the client speaks again.
@@ -126,6 +138,11 @@ Answer CConversation::AwaitAnswer(const ScannerRequest& request, std::unique_loc
 
 void CConversation::Reply(Turn turn)
 {
+    // Hears and answers nothing more, until the client gives up the connection.
+    if (m_silent) {
+        for (;;)
+            m_channel.Read();
+    }
     if (!turn.answer)
         return;
     Answer& answer = *turn.answer;
@@ -204,6 +221,8 @@ void CConversation::SendPage(const Answer& answer)
         StrikePage(upload, fault);
     }
     const std::string head = PageHead(answer.response, fault, rest.size());
+    if (fault == Fault::SilentPage)
+        FallSilent(upload, {}, {});
     if (fault == Fault::SilentInHead)
         FallSilent(upload, head.substr(0, head.find(kLineEnd) + kLineEnd.size()), {});
     if (fault == Fault::SilentInBody)

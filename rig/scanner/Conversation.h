@@ -22,6 +22,7 @@ private:
     };
 
     Turn Receive();
+    bool StrikesSilentJob(const ScannerRequest& request);
     Answer AwaitAnswer(const ScannerRequest& request, std::unique_lock<std::mutex>& lock);
     void Reply(Turn turn);
     void Send(const ScannerResponse& response);
@@ -48,6 +49,7 @@ private:
     std::optional<Turn> m_nextTurn;      // carried out while a page was being sent, and answered after it
     std::optional<unsigned> m_uploading; // the job that is lost if the connection ends now
     bool m_uploadCompleted = false;      // the job has learnt that its page has been sent, which it keeps
+    bool m_silent = false;               // a request has been read that is never to be answered
     std::size_t m_sent = 0;              // of the page, before the part that is on its way
     // How the page at hand is framed.
     bool m_pageInChunks;

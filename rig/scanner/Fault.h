@@ -16,6 +16,7 @@ enum class Fault {
     UnusableUrl,        // the job gives the page an empty BinaryURL
     WideLines,          // the job gives the page more BytesPerLine than its width takes
     RenumberedPage,     // the job numbers the page one more than it is
+    SilentJob,          // the job's first GET at the page is read, and nothing on that connection is answered again
 
     // These strike a page when its image is asked for.
     Jam,         // a well-formed body that ends early; the job fails, and the feeder (or the platen's motor) is stuck
@@ -50,6 +51,8 @@ enum class Fault {
     SilentInHead,  // after the status line
     SilentInBody,  // at half a body of stated length
     SilentInChunk, // at half a chunk that holds the whole page
+    // The device reads the request for the page, and answers nothing more until the connection ends.
+    SilentPage,
 };
 
 struct FaultScope {

@@ -200,7 +200,11 @@ HRESULT CHTTPClient::DrainAndConverse(CProgressAggregator& steps)
 HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
 {
     IDeviceConnection& connection = *m_pIDeviceConnection;
-    XV_RETURN_IF_FAILED(EndStep(steps, SendRequest(connection, *m_params, m_request, &steps)));
+    const HRESULT sent = SendRequest(connection, *m_params, m_request, &steps);
+    // The device may have taken part of the request, and would read the next one as its rest.
+    if (sent == Error_Timeout)
+        connection.MarkBroken();
+    XV_RETURN_IF_FAILED(EndStep(steps, sent));
 
     // A reader that is stalled may be waiting for this very thread, with or without a drain before.
     XV_FAIL_IF(!connection.LockReadUnlessStalled(), Error_ChannelBusy,

@@ -372,8 +372,9 @@ HRESULT CHTTPResponseReader::ReadData(BYTE* buffer, DWORD size, IProgress& progr
 
 HRESULT CHTTPResponseReader::BreakOffIfSilent(HRESULT hr)
 {
-    if (hr == Error_Timeout && m_received) {
-        XV_LOG_ERROR(L"The device has fallen silent within a response");
+    if (hr == Error_Timeout) {
+        XV_LOG_ERROR(m_received ? L"The device has fallen silent within a response"
+                                : L"The device has not answered the request");
         m_connection.MarkBroken();
     }
     return hr;

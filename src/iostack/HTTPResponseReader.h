@@ -60,8 +60,9 @@ private:
 
     HRESULT ReadData(BYTE* buffer, DWORD size, XVUtils::IProgress& progress, DWORD& count);
     HRESULT GiveUpTheChannel(const wchar_t* what);
-    // The rest of a response that has begun may come at any time, and would be taken for the next one. The channel is
-    // started anew instead, so that the next exchange does not wait for a silent device.
+    // The answer to a request that has gone out, or the rest of one that has begun, may come at any time, and would be
+    // taken for the next one. The channel is started anew instead, so that the next exchange does not wait for a silent
+    // device.
     HRESULT BreakOffIfSilent(HRESULT hr);
 
     // The buffer holds what was read for a header or a line, and whatever came with it.

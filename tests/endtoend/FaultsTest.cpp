@@ -15,17 +15,22 @@ using enum Framing;
 // Far beyond any time-out of the driver's, and beyond the gigabyte that a page without end takes to refuse in an
 // emulated PC, which is ten to thirty times slower.
 constexpr auto kLongestFailure = 600s;
-// A device that falls silent within its answer is given up after 30 s of silence, over either link, and the job's
-// cancel then goes out at once on a fresh channel; the read time-out of a page is 60 s, and twice that is what a
-// failure costs when the cancel waits for the same silent channel. Measured against a good scan, so that it holds in
-// an emulated PC too.
+// A device that falls silent within its answer is given up after 30 s of silence, over either link, and so is the
+// start's first look at its new job that is never answered; the job's cancel then goes out at once on a fresh channel.
+// The read time-out of a page is 60 s, and twice that is what a failure costs when the cancel waits for the same silent
+// channel. Measured against a good scan, so that it holds in an emulated PC too.
 constexpr auto kLongestSilence = 45s;
+// A request for a page that the device reads and never answers is given up at the page's read time-out of 60 s, and
+// the job's cancel then goes out at once on a fresh channel, as it does for any other request that is never answered;
+// twice that is what it costs when the cancel and the end of the job wait for the same silent channel. Measured
+// against a good scan, so that it holds in an emulated PC too.
+constexpr auto kLongestWaitForAPage = 75s;
 // A page that failed before its data has nothing to wait for: its scan takes hardly longer than a good one, and not
 // the 10 s that the driver waits to learn how a page ended. Measured against a good scan, so that it holds in an
 // emulated PC too.
 constexpr auto kLongestWaitAfterEarlyFailure = 5s;
 
-enum class Bound { AnyFailure, Silence, EarlyFailure };
+enum class Bound { AnyFailure, Silence, EarlyFailure, UnansweredPage };
 
 enum class Links { Both, UsbOnly };
 
@@ -131,6 +136,10 @@ const FaultCase kCases[] = {
      Bound::Silence},
     {"SilentInChunk", Fault::SilentInChunk, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::Silence},
+    // The device reads a request and never answers it, nor any other on that connection.
+    {"SilentPage", Fault::SilentPage, Feeder, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::UnansweredPage},
+    {"SilentJob", Fault::SilentJob, Platen, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN, nullptr, Bound::Silence},
     // The page fails before any of its data came, and nothing will tell how it ended.
     {"UnusableUrl", Fault::UnusableUrl, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::EarlyFailure},
@@ -260,6 +269,9 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     }
     if (expected.bound == Bound::Silence) {
         EXPECT_LT(failed, 3 * goodScan + kLongestSilence);
+    }
+    if (expected.bound == Bound::UnansweredPage) {
+        EXPECT_LT(failed, 3 * goodScan + kLongestWaitForAPage);
     }
 }
 

@@ -365,6 +365,55 @@ TEST_F(NetworkConnection, CredentialsFollowARedirectionOnlyWhereTheyWereGiven)
     }
 }
 
+// While a redirection elsewhere runs, the request may not answer a challenge; afterwards it says again whether it has
+// tried to authenticate, as before, and a request that had not tried answers the challenge of its own server.
+TEST_F(NetworkConnection, ARedirectionElsewhereGivesBackWhetherAuthenticationWasTried)
+{
+    script.navigate = [](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        return Respond(info, "there");
+    };
+    const std::string challenge =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=r\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool answeredBefore;
+        // Of the request that its own server challenges after the redirection.
+        int status;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"no challenge before", false, 200, 2},
+        {"a challenge answered before", true, 401, 1},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        CScriptedClient client;
+        client.device->host = L"10.0.0.5";
+        client.device->port = L"8080";
+        client->SetUserName(L"user");
+        client->SetPassword(L"secret");
+        CHTTPNavigateParams params = Request(L"/a");
+        if (entry.answeredBefore) {
+            client.device->responses = {challenge, Ok("first")};
+            ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+            ASSERT_EQ(client->GetStatusCode(), 200);
+        }
+        ASSERT_EQ(params.TriedAuthenticating(), entry.answeredBefore);
+
+        client.device->responses = {Redirection("301", "http://10.0.0.6:8080/elsewhere")};
+        ASSERT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(BodyOf(*client.client), "there");
+        EXPECT_EQ(params.TriedAuthenticating(), entry.answeredBefore);
+
+        params.SetURI(L"/a");
+        client.device->responses = {challenge, Ok("mine")};
+        const size_t before = client.device->requests.size();
+        EXPECT_EQ(client->Navigate(&params, nullptr), S_OK);
+        EXPECT_EQ(client->GetStatusCode(), entry.status);
+        EXPECT_EQ(client.device->requests.size() - before, entry.requests);
+    }
+}
+
 // A communicator that takes nothing of a write has not moved the request on, and asking it again could go on for ever.
 TEST_F(NetworkConnection, AWriteThatTheCommunicatorTakesNothingOfEndsTheExchange)
 {

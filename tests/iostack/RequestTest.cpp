@@ -156,6 +156,23 @@ TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
     }
 }
 
+// A request that the device stops taking may have gone out in part, and the device would read the next one as its rest:
+// the channel is given up, as after an answer that does not come.
+TEST(Exchange, ARequestThatTheDeviceStopsTakingGivesUpTheChannel)
+{
+    const std::pair<const char*, std::function<void(CScriptedConnection&)>> cases[] = {
+        {"a write that times out", [](auto& device) { device.writeResult = IOError_Timeout; }},
+        {"a write that takes nothing", [](auto& device) { device.pieceSize = 0; }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedClient client({Ok("body")});
+        spoil(*client.device);
+        EXPECT_EQ(client.Get(), Error_Timeout);
+        EXPECT_TRUE(client.device->broken);
+    }
+}
+
 TEST(Exchange, ACancelOrAnExceptionAtAnyCheckEndsItTidily)
 {
     for (const bool throws : {false, true}) {
@@ -344,6 +361,12 @@ TEST(Authentication, DigestAnswersAStaleNonceOnceMoreWithTheNewOne)
         {"not stale", true, {digest("new", ", stale=false"), Ok("never asked for")}, {"old:2"}, 401},
         {"no stale", true, {digest("new"), Ok("never asked for")}, {"old:2"}, 401},
         {"basic", true, {Challenge("Basic realm=r, stale=true"), Ok("never asked for")}, {"old:2"}, 401},
+        // Only a Digest answer has a nonce that can grow old.
+        {"stale to a basic answer",
+         false,
+         {Challenge("Basic realm=r"), digest("new", ", stale=true"), Ok("never asked for")},
+         {"", "Basic dXNlcjpzZWNyZXQ="},
+         401},
         {"stale for ever",
          true,
          {digest("new", ", stale=true"), digest("newer", ", stale=true"), Ok("never")},

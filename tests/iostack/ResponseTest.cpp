@@ -102,8 +102,8 @@ TEST(Response, IsTheSameWholeAndByteByByte)
     }
 }
 
-// The device falls silent where the response is cut. Once it has begun, the rest of it could come at any time and be
-// taken for the next answer, so the channel is given up.
+// The device falls silent where the response is cut. The rest of it, or the whole of it when none has come, could come
+// at any time and be taken for the next answer, so the channel is given up.
 TEST(Response, FailsWhenCutAnywhereButInWhatIsOptional)
 {
     for (const GoodResponse& good : kGoodResponses) {
@@ -112,7 +112,7 @@ TEST(Response, FailsWhenCutAnywhereButInWhatIsOptional)
             const Answer answer = Fetch(all.substr(0, length), kWhole, good.method);
             const bool cut = length < good.needed.size();
             EXPECT_EQ(FAILED(answer.result), cut) << all.substr(0, length);
-            EXPECT_EQ(answer.broken, cut && length > 0) << all.substr(0, length);
+            EXPECT_EQ(answer.broken, cut) << all.substr(0, length);
             EXPECT_TRUE(good.body.starts_with(answer.body)) << all.substr(0, length);
         }
     }

@@ -303,39 +303,67 @@ TEST(UsbChannel, AReadThatFailsWhileItWaitsBreaksTheHandleToo)
     EXPECT_FALSE(connection->IsOpen());
 }
 
-// The rest of a response may come at any time and be taken for the next answer, so the next exchange starts with a
-// channel of its own instead of one that the device may keep silent.
+// What a response still owes, the rest of one that has begun or the whole of one that has not, may come at any time and
+// be taken for the next answer, so the next exchange starts with a channel of its own instead of one that the device
+// may keep silent. The next exchange here does not drain the channel first, as the job's cancel does not.
 TEST(UsbChannel, AResponseThatBreaksOffLeavesTheNextExchangeAFreshHandle)
 {
-    CPipeDevice pipe;
-    const auto connection = pipe.Connect();
-    // Time enough for the device's thread to answer, even in an emulated PC.
-    connection->SetReadTimeout(1000);
-    const auto client = MakeDisposable<CHTTPClient>(connection.get());
+    struct Case {
+        const char* name;
+        std::string answer;
+        // Sent once the client has given the answer up.
+        std::string owed;
+    };
+    const Case cases[] = {
+        {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf", "-rest-" + Ok("late")},
+        {"silent before its first byte", "", Ok("late")},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        CPipeDevice pipe;
+        const auto connection = pipe.Connect();
+        // Time enough for the device's thread to answer, even in an emulated PC.
+        connection->SetReadTimeout(1000);
+        const auto client = MakeDisposable<CHTTPClient>(connection.get());
 
-    // The device's side: each request comes on whichever handle the client has open.
-    const std::string answers[] = {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf", Ok("fresh")};
-    std::atomic<bool> stop = false;
-    auto device = std::async(std::launch::async, [&] {
-        for (const std::string& answer : answers) {
+        // The device's side: each request comes on whichever handle the client has open.
+        std::atomic<bool> stop = false;
+        std::atomic<bool> givenUp = false;
+        std::atomic<bool> owedSent = false;
+        const auto awaitRequest = [&] {
             while (!stop && (!pipe.HasClient() || pipe.Receive().empty()))
                 Sleep(10);
-            pipe.Send(answer);
+        };
+        auto device = std::async(std::launch::async, [&] {
+            awaitRequest();
+            if (!entry.answer.empty())
+                pipe.Send(entry.answer);
+            while (!stop && !givenUp)
+                Sleep(10);
+            pipe.Send(entry.owed);
+            owedSent = true;
+            awaitRequest();
+            pipe.Send(Ok("fresh"));
+        });
+
+        EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_IO_Read_Fail);
+        EXPECT_FALSE(connection->IsOpen());
+        givenUp = true;
+        for (int waited = 0; !owedSent && waited < 3000; ++waited)
+            Sleep(10);
+        CHTTPNavigateParams next = Request(L"/a");
+        next.SetFlags(NAVIGATE_FLAG_NO_DRAIN);
+        EXPECT_EQ(client->Navigate(&next, nullptr), S_OK);
+        EXPECT_EQ(BodyOf(*client), "fresh");
+        EXPECT_TRUE(connection->IsOpen());
+
+        if (device.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the device's thread still waits for a request";
+            stop = true;
+            // Each open is closed, and so is the handle, which ends the device's read.
+            for (int opens = 0; opens < 3; ++opens)
+                connection->Close();
         }
-    });
-
-    EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), Error_IO_Read_Fail);
-    EXPECT_FALSE(connection->IsOpen());
-    EXPECT_EQ(client->Navigate(L"/a", HTTP_METHOD_GET, nullptr), S_OK);
-    EXPECT_EQ(BodyOf(*client), "fresh");
-    EXPECT_TRUE(connection->IsOpen());
-
-    if (device.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the device's thread still waits for a request";
-        stop = true;
-        // Each open is closed, and so is the handle, which ends the device's read.
-        for (int opens = 0; opens < 3; ++opens)
-            connection->Close();
     }
 }
 

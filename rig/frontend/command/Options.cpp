@@ -86,6 +86,8 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
                                        {"silent-in-body", Fault::SilentInBody},
                                        {"silent-in-chunk", Fault::SilentInChunk},
                                        {"silent-in-head", Fault::SilentInHead},
+                                       {"silent-job", Fault::SilentJob},
+                                       {"silent-page", Fault::SilentPage},
                                        {"stall", Fault::Stall},
                                        {"two-lengths", Fault::TwoLengths},
                                        {"unplug", Fault::Unplug},
