@@ -33,23 +33,42 @@ inline std::wstring_view TakeUntil(std::wstring_view& rest, std::wstring_view se
     return taken;
 }
 
-inline std::wstring_view SkipBlanks(std::wstring_view text)
-{
-    return text.substr(std::min(text.size(), text.find_first_not_of(L" \t")));
-}
+// The blanks of HTTP, for either width of text.
+template <typename Char>
+inline constexpr Char kBlanks[] = {Char{' '}, Char{'\t'}, Char{}};
 
-inline constexpr std::string_view kBlanks = " \t";
-
-inline std::string_view SkipBlanks(std::string_view text)
+template <typename Char>
+std::basic_string_view<Char> SkipBlanksOf(std::basic_string_view<Char> text)
 {
-    return text.substr(std::min(text.size(), text.find_first_not_of(kBlanks)));
+    return text.substr(std::min(text.size(), text.find_first_not_of(kBlanks<Char>)));
 }
 
 // Without the blanks at either end.
+template <typename Char>
+std::basic_string_view<Char> TrimBlanksOf(std::basic_string_view<Char> text)
+{
+    text = SkipBlanksOf(text);
+    return text.substr(0, text.find_last_not_of(kBlanks<Char>) + 1);
+}
+
+inline std::string_view SkipBlanks(std::string_view text)
+{
+    return SkipBlanksOf(text);
+}
+
+inline std::wstring_view SkipBlanks(std::wstring_view text)
+{
+    return SkipBlanksOf(text);
+}
+
 inline std::string_view TrimBlanks(std::string_view text)
 {
-    text = SkipBlanks(text);
-    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
+    return TrimBlanksOf(text);
+}
+
+inline std::wstring_view TrimBlanks(std::wstring_view text)
+{
+    return TrimBlanksOf(text);
 }
 
 } // namespace XVIOStack
