@@ -1,11 +1,13 @@
 #pragma once
 
+#include "utils/CiString.h"
 #include "utils/StringUtils.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 // Small tools for the texts of HTTP messages.
 namespace XVIOStack {
@@ -69,6 +71,25 @@ inline std::string_view TrimBlanks(std::string_view text)
 inline std::wstring_view TrimBlanks(std::wstring_view text)
 {
     return TrimBlanksOf(text);
+}
+
+// The elements of a list that a header carries, separated by commas, without their blanks. Empty ones count for
+// nothing.
+inline std::vector<std::wstring_view> ListElements(std::wstring_view list)
+{
+    std::vector<std::wstring_view> elements;
+    while (!list.empty()) {
+        if (const std::wstring_view element = TrimBlanks(TakeUntil(list, L",")); !element.empty())
+            elements.push_back(element);
+    }
+    return elements;
+}
+
+// Whether the transfer codings that a header lists are `chunked` alone.
+inline bool IsChunkedAlone(std::wstring_view codings)
+{
+    const std::vector<std::wstring_view> elements = ListElements(codings);
+    return elements.size() == 1 && XVUtils::EqualsIgnoringCase(elements.front(), L"chunked");
 }
 
 } // namespace XVIOStack
