@@ -49,6 +49,11 @@ enum class Fault {
     SilentInHead,  // after the status line
     SilentInBody,  // at half a body of stated length
     SilentInChunk, // at half a chunk that holds the whole page
+    // The page's bytes, unchanged and whole, with a 200 whose header names another content or coding.
+    HtmlPage,    // "Content-Type: text/html"
+    XmlPage,     // "Content-Type: text/xml"
+    GzipPage,    // "Content-Encoding: gzip"
+    GzipChunked, // "Transfer-Encoding: gzip, chunked", in chunks
 };
 
 struct FaultScope {

@@ -2,6 +2,7 @@
 
 #include "iostack/HTTPClientFactory.h"
 #include "iostack/HTTPStatus.h"
+#include "iostack/HTTPText.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
 #include "winapi/ScopeExit.h"
@@ -27,6 +28,36 @@ bool SetUpSemaphore(CQuickSemaphore& semaphore, DWORD count, DWORD maximum)
     if (!created)
         XV_LOG_ERROR(L"Error creating semaphore (%d)", ::GetLastError());
     return created;
+}
+
+// Whether a media type names a document, which no picture is: any text, HTML or XML.
+bool NamesADocument(std::wstring_view contentType)
+{
+    const std::wstring_view mediaType = TrimBlanks(contentType.substr(0, contentType.find(L';')));
+    std::wstring_view subtype = mediaType;
+    const std::wstring_view type = TrimBlanks(TakeUntil(subtype, L"/"));
+    subtype = TrimBlanks(subtype);
+    const auto is = [](std::wstring_view text, std::wstring_view name) {
+        return XVUtils::EqualsIgnoringCase(text, name);
+    };
+    constexpr std::wstring_view kXmlSuffix = L"+xml";
+    const bool xmlSuffix =
+        subtype.size() >= kXmlSuffix.size() && is(subtype.substr(subtype.size() - kXmlSuffix.size()), kXmlSuffix);
+    return is(type, L"text") || (is(type, L"application") && (is(subtype, L"xml") || xmlSuffix));
+}
+
+// Why the body of a successful answer cannot be a picture, or null when it may be one. A header that has not come yet
+// tells nothing.
+const wchar_t* WhyNoPicture(IHTTPClient& client)
+{
+    if (NamesADocument(TextOrEmpty(client.GetContentType())))
+        return L"its type names a document";
+    const std::vector<std::wstring_view> codings =
+        ListElements(TextOrEmpty(client.GetHeaderEntry(L"Content-Encoding")));
+    if (!std::ranges::all_of(codings,
+                             [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, L"identity"); }))
+        return L"its content is encoded";
+    return nullptr;
 }
 
 // The content callback's answer to a cancel or a failed wait.
@@ -217,7 +248,10 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
 
     XV_RETURN_IF_FAILED(m_client->Navigate(m_params, &*m_progress));
     const int status = m_client->GetStatusCode();
-    return IsSuccessStatus(status) ? S_OK : ResultFromStatus(status);
+    XV_RETURN_IF(!IsSuccessStatus(status), ResultFromStatus(status));
+    const wchar_t* why = WhyNoPicture(*m_client);
+    XV_FAIL_IF(why, Error_Fail, L"The answer is no picture: %s", why);
+    return S_OK;
 }
 
 bool CBufferedHTTPTransaction::CWorkerProgress::OnProgress(double, const wchar_t*, va_list)
@@ -274,12 +308,13 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     return true;
 }
 
-// The body of an answer outside 2xx is read to its end and thrown away: it is not what was asked for. The outside
-// communicator may tell the status only once the body has passed, and until then it counts as a success.
+// The body of an answer outside 2xx, or of one that cannot be a picture, is read to its end and thrown away: it is not
+// what was asked for. The outside communicator may tell the header only once the body has passed, and until then the
+// body counts as wanted.
 bool CBufferedHTTPTransaction::MayBeWanted()
 {
     const int status = m_client->GetStatusCode();
-    return status == 0 || IsSuccessStatus(status);
+    return status == 0 || (IsSuccessStatus(status) && !WhyNoPicture(*m_client));
 }
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()

@@ -40,13 +40,15 @@ public:
     // also while the device sends nothing.
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
-    // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, or
-    // a status outside 2xx, is reported after the buffers that were full, and on every later call.
+    // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, a
+    // status outside 2xx, or an answer that cannot be a picture (its type names a document: any text, HTML or XML; or
+    // its content has a coding), is reported after the buffers that were full, and on every later call.
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
-    // Once the worker has ended: S_OK after the whole body of a 2xx answer, Error_Cancelled for one that a cancel or
-    // the progress object cut short, or why the exchange failed.
+    // Once the worker has ended: S_OK after the whole body of a 2xx answer that may be a picture, Error_Cancelled for
+    // one that a cancel or the progress object cut short, Error_Fail for one that cannot be a picture, or why the
+    // exchange failed.
     HRESULT GetResult() const { return m_httpClientError; }
 
     // The bytes of the body that have come so far, flushed ones included. Any thread may ask.

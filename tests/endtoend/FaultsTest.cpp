@@ -106,6 +106,13 @@ const FaultCase kCases[] = {
      Bound::EarlyFailure},
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
      Bound::EarlyFailure},
+    // A 200 whose body is the page, though its header says that it is something else.
+    {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"XmlPage", Fault::XmlPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    // Over the network the communicator frames the body.
+    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::UsbOnly},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
