@@ -25,7 +25,9 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               error-with-page    the page is answered with status 500, and the page as its body
               garbled            the capabilities document is damaged
               garbled-status     the page's status line says "2OO", and the page comes as its body
+              gzip-page          the page comes with status 200 and "Content-Encoding: gzip", its bytes unchanged
               half-page          half the page comes, and the device says that it was whole
+              html-page          the page comes with status 200 as "Content-Type: text/html"
               interim-status     the page's final answer is an interim 102, with the page as its body
               jam                the paper jams in mid-page
               missing-with-page  the page is answered with status 404, and the page as its body
@@ -41,6 +43,7 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               unplug             the device is unplugged in mid-page
               unusable-url       the job gives the page an empty address
               wide-lines         the job gives the page more bytes per line than its width takes
+              xml-page           the page comes with status 200 as "Content-Type: text/xml"
             The page's header is framed:
               compact-chunked    "Transfer-Encoding:chunked", which is sound, so the scan works
               padded-chunked     "Transfer-Encoding: chunked " with a blank after it, which is sound too
@@ -48,6 +51,7 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               word-length        "Content-Length: abc"
               two-lengths        the true Content-Length, and then a second one of half of it
               hex-chunk-size     each chunk's size is written with "0x" in front
+              gzip-chunked       "Transfer-Encoding: gzip, chunked", with the page's bytes unchanged in chunks
             With JPEG pages:
               early-end          the page's data ends at its half with an end-of-image marker
               huge-frame         the page's frame says 65535 x 65535

@@ -32,6 +32,19 @@ bool SendsPageDespiteStatus(Fault fault)
     return fault == Fault::ErrorWithPage || fault == Fault::MissingWithPage;
 }
 
+// The page's bytes go out, but not as the page.
+bool SendsNoPage(Fault fault)
+{
+    return SendsPageDespiteStatus(fault) || fault == Fault::GarbledStatus || fault == Fault::InterimStatus;
+}
+
+// The page goes out whole, and the device takes it for sent, but its header says that it is something else.
+bool Mislabels(Fault fault)
+{
+    return fault == Fault::HtmlPage || fault == Fault::XmlPage || fault == Fault::GzipPage ||
+           fault == Fault::GzipChunked;
+}
+
 // Whichever framing the device uses, these faults need one of their own.
 std::optional<bool> ChunksFor(Fault fault)
 {
@@ -40,6 +53,7 @@ std::optional<bool> ChunksFor(Fault fault)
     case Fault::PaddedChunked:
     case Fault::HexChunkSize:
     case Fault::SilentInChunk:
+    case Fault::GzipChunked:
         return true;
     case Fault::NegativeLength:
     case Fault::WordLength:
@@ -54,7 +68,7 @@ std::optional<bool> ChunksFor(Fault fault)
 
 void Replace(std::string& text, std::string_view from, std::string_view to)
 {
-    const std::size_t at = text.find(from);
+    const std::size_t at = from.empty() ? std::string::npos : text.find(from);
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
 }
@@ -212,7 +226,7 @@ void CConversation::SendPage(const Answer& answer)
     m_pageInChunks = ChunksFor(fault).value_or(m_chunked);
     m_chunkSizePrefix = fault == Fault::HexChunkSize ? "0x" : "";
     // A body that is no page leaves the job's page as it was: still uploading.
-    m_completesPage = !SendsPageDespiteStatus(fault) && fault != Fault::GarbledStatus && fault != Fault::InterimStatus;
+    m_completesPage = !SendsNoPage(fault);
     if (fault == Fault::Babble)
         Babble(answer);
     std::string_view rest(reinterpret_cast<const char*>(upload.data->data()), upload.size);
@@ -230,8 +244,7 @@ void CConversation::SendPage(const Answer& answer)
     if (fault == Fault::SilentInChunk)
         FallSilent(upload, head + ChunkSizeLine(rest.size()), rest.substr(0, rest.size() / 2));
     m_channel.Write(head);
-    if (ChunksFor(fault) || fault == Fault::GarbledStatus || fault == Fault::InterimStatus ||
-        SendsPageDespiteStatus(fault))
+    if (ChunksFor(fault) || SendsNoPage(fault) || Mislabels(fault))
         StrikePage(upload, fault);
 
     if (fault == Fault::Cut || fault == Fault::Unplug || fault == Fault::Stall) {
@@ -251,6 +264,10 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
     std::string head = FormatHead(response, m_pageInChunks ? std::nullopt : std::optional(size));
     const std::string statusLine = head.substr(0, head.find(kLineEnd));
     const std::string length = "Content-Length: " + std::to_string(size) + std::string(kLineEnd);
+    const auto type = response.headers.find("Content-Type");
+    const std::string contentType =
+        type == response.headers.end() ? "" : "Content-Type: " + type->second + std::string(kLineEnd);
+    const std::string afterStatus = statusLine + std::string(kLineEnd);
     constexpr std::string_view kChunked = "Transfer-Encoding: chunked";
     switch (fault) {
     case Fault::GarbledStatus:
@@ -273,6 +290,20 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
         break;
     case Fault::TwoLengths:
         Replace(head, length, length + "Content-Length: " + std::to_string(size / 2) + std::string(kLineEnd));
+        break;
+    case Fault::HtmlPage:
+        Replace(head, contentType, "");
+        Replace(head, afterStatus, afterStatus + "Content-Type: text/html; charset=utf-8\r\n");
+        break;
+    case Fault::XmlPage:
+        Replace(head, contentType, "");
+        Replace(head, afterStatus, afterStatus + "Content-Type: text/xml\r\n");
+        break;
+    case Fault::GzipPage:
+        Replace(head, afterStatus, afterStatus + "Content-Encoding: gzip\r\n");
+        break;
+    case Fault::GzipChunked:
+        Replace(head, kChunked, "Transfer-Encoding: gzip, chunked");
         break;
     default:
         break;

@@ -53,6 +53,11 @@ enum class Fault {
     SilentInChunk, // at half a chunk that holds the whole page
     // The device reads the request for the page, and answers nothing more until the connection ends.
     SilentPage,
+    // The page's bytes, unchanged and whole, with a 200 whose header names another content or coding.
+    HtmlPage,    // "Content-Type: text/html"
+    XmlPage,     // "Content-Type: text/xml"
+    GzipPage,    // "Content-Encoding: gzip"
+    GzipChunked, // "Transfer-Encoding: gzip, chunked", in chunks
 };
 
 struct FaultScope {

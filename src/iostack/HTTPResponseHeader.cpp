@@ -5,6 +5,8 @@
 #include "logging/Log.h"
 #include "winapi/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 XV_LOG_SOURCE_FILE_AS(HTTPClientLib, "HTTPClient.cpp");
@@ -14,6 +16,9 @@ namespace XVIOStack {
 namespace {
 
 constexpr wchar_t kContentLength[] = L"Content-Length";
+constexpr wchar_t kTransferEncoding[] = L"Transfer-Encoding";
+// Lists whose lines add up: a later line does not replace the codings of an earlier one.
+constexpr std::array kCodingLists = {kTransferEncoding, L"Content-Encoding"};
 constexpr size_t kStatusDigits = 3;
 constexpr size_t kLongestNameOrValue = 1023;
 
@@ -59,12 +64,23 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
     m_conflictingLengths = false;
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
+    // A line that begins with a blank goes on with the one before: the fold counts as one blank. One right behind the
+    // status line goes on with nothing, and is dropped.
+    std::string unfolded;
     while (!rest.empty()) {
         const size_t length = FindNextHeaderLen(rest);
         XV_RETURN_IF(length == 0, Error_Fail);
-        ParseHeader(rest.substr(0, length));
+        const std::string_view line = rest.substr(0, length - kCrLf.size());
         rest.remove_prefix(length);
+        if (line != SkipBlanks(line)) {
+            if (!unfolded.empty())
+                unfolded.append(1, ' ').append(TrimBlanks(line));
+            continue;
+        }
+        ParseHeader(unfolded);
+        unfolded = line;
     }
+    ParseHeader(unfolded);
     return S_OK;
 }
 
@@ -74,32 +90,27 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
     XV_FAIL_IF(rest.empty(), Error_Fail, L"%s Error_Fail pHeader is null or ulHeaderLen is zero", XV_FUNCTION_NAME);
 
     const size_t start = std::min(FindStatus(rest), rest.size());
-    const size_t reasonStart = start + kStatusDigits + 1;
-    XV_FAIL_IF(reasonStart + kHeaderEnd.size() >= rest.size(), Error_Fail,
-               L"%s Error_Fail invalid header ulStatusLen=%d ulHeaderLen=%d", XV_FUNCTION_NAME,
-               static_cast<int>(reasonStart), static_cast<int>(rest.size()));
-
-    // Three digits, and the line goes on with a blank or ends.
-    const std::optional<DWORD> status = ParseDecimal(Decode(rest.substr(start, kStatusDigits)));
-    const std::string_view afterStatus = rest.substr(start + kStatusDigits);
-    XV_FAIL_IF(!status || (!afterStatus.starts_with(' ') && !afterStatus.starts_with(kCrLf)), Error_Fail,
-               L"%s Error_Fail the status line carries no status", XV_FUNCTION_NAME);
-    XV_RETURN_IF(std::cmp_less(*status, kStatusContinue) || std::cmp_greater(*status, kStatusVersionNotSupported),
-                 Error_Fail);
-    statusCode = static_cast<int>(*status);
-
-    // The line may end right behind the digits.
     const size_t lineEnd = rest.find(kCrLf, start);
-    XV_RETURN_IF(lineEnd == std::string_view::npos, Error_Fail);
-    if (lineEnd > reasonStart)
-        statusText = Decode(rest.substr(reasonStart, lineEnd - reasonStart));
-    rest.remove_prefix(lineEnd);
+    XV_FAIL_IF(lineEnd == std::string_view::npos, Error_Fail, L"%s Error_Fail the status line has no end",
+               XV_FUNCTION_NAME);
+
+    // Three digits, and the line goes on with a blank, and a reason that may be empty, or ends.
+    const std::string_view line = rest.substr(start, lineEnd - start);
+    const std::string_view afterStatus = line.substr(std::min(line.size(), kStatusDigits));
+    const std::optional<DWORD> status =
+        line.size() >= kStatusDigits ? ParseDecimal(Decode(line.substr(0, kStatusDigits))) : std::nullopt;
+    XV_FAIL_IF(!status || (!afterStatus.empty() && !afterStatus.starts_with(' ')), Error_Fail,
+               L"%s Error_Fail the status line carries no status", XV_FUNCTION_NAME);
+    XV_RETURN_IF(std::cmp_less(*status, kLowestStatus) || std::cmp_greater(*status, kHighestStatus), Error_Fail);
+    statusCode = static_cast<int>(*status);
+    statusText = Decode(afterStatus.substr(std::min<size_t>(afterStatus.size(), 1)));
+    rest.remove_prefix(lineEnd + kCrLf.size());
     return S_OK;
 }
 
+// A line without its CR LF.
 void HTTPResponseHeader::ParseHeader(std::string_view line)
 {
-    line.remove_suffix(kCrLf.size());
     const size_t separator = line.find(':');
     if (separator == 0 || separator == std::string_view::npos)
         return;
@@ -113,6 +124,11 @@ void HTTPResponseHeader::ParseHeader(std::string_view line)
     const auto [entry, added] = entries.try_emplace(XVUtils::ToCi(wideName), decoded);
     if (added)
         return;
+    if (std::ranges::any_of(kCodingLists,
+                            [&](const wchar_t* list) { return XVUtils::EqualsIgnoringCase(wideName, list); })) {
+        entry->second.append(L", ").append(decoded);
+        return;
+    }
     // A later line replaces an earlier one, but two lengths that differ leave the body's end unknown.
     if (XVUtils::EqualsIgnoringCase(wideName, kContentLength)) {
         const std::optional<DWORD> earlier = ParseDecimal(entry->second);
@@ -123,7 +139,7 @@ void HTTPResponseHeader::ParseHeader(std::string_view line)
 
 void HTTPResponseHeader::AddTrailer(std::string_view line)
 {
-    ParseHeader(line);
+    ParseHeader(line.substr(0, line.size() - kCrLf.size()));
     text.insert(text.size() - kCrLf.size(), line);
 }
 
@@ -135,7 +151,12 @@ const wchar_t* HTTPResponseHeader::Find(const wchar_t* name) const
 
 bool HTTPResponseHeader::IsContentChunked() const
 {
-    return XVUtils::EqualsIgnoringCase(TextOrEmpty(Find(L"Transfer-Encoding")), L"chunked");
+    return IsChunkedAlone(TextOrEmpty(Find(kTransferEncoding)));
+}
+
+bool HTTPResponseHeader::HasOtherTransferCodings() const
+{
+    return Find(kTransferEncoding) && !IsContentChunked();
 }
 
 bool HTTPResponseHeader::IsContentLengthSpecified() const

@@ -18,7 +18,10 @@ struct HTTPResponseHeader {
     void AddTrailer(std::string_view line);
 
     const wchar_t* Find(const wchar_t* name) const;
+    // Whether the transfer codings are `chunked` alone.
     bool IsContentChunked() const;
+    // Whether the header names transfer codings that are not `chunked` alone, which leave the body's end unknown.
+    bool HasOtherTransferCodings() const;
     bool IsContentLengthSpecified() const;
     // Nothing when the header is missing, is not all digits, states more than kMaxContentLength, or was given twice
     // with different lengths.

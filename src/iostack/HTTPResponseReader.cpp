@@ -125,6 +125,11 @@ HRESULT CHTTPResponseReader::ParseHeaderAndChooseBody()
         m_connection.MarkBroken();
         XV_FAIL(Error_IO_Read_Fail, L"The Content-Length is no length, too large, or not the only one");
     }
+    if (m_header.HasOtherTransferCodings()) {
+        m_connection.MarkBroken();
+        XV_FAIL(Error_IO_Read_Fail, L"The transfer codings are not chunked alone: %s",
+                m_header.Find(L"Transfer-Encoding"));
+    }
 
     m_state = BodyState();
     if (m_state == rs_start && ++m_interimResponses > kMaxInterimResponses)
@@ -138,9 +143,10 @@ HRESULT CHTTPResponseReader::ParseHeaderAndChooseBody()
 
 CHTTPResponseReader::State CHTTPResponseReader::BodyState() const
 {
-    if (m_header.statusCode < kStatusOk)
+    const int status = HandledStatus(m_header.statusCode);
+    if (status < kStatusOk)
         return rs_start;
-    if (m_header.statusCode > kStatusOk && m_header.statusCode != kStatusUnauthorized)
+    if (status != kStatusOk && status != kStatusUnauthorized)
         return rs_finish;
     if (m_header.IsContentChunked())
         return rs_readContentChunked;

@@ -10,8 +10,8 @@ namespace XVIOStack {
 // Reads one response from a connection that only moves bytes. The caller holds the connection's read lock.
 //
 // Answers with a status from 100 to 199 are interim, and the answer after them is read. Only a response with a status
-// of 200, or 401, has its body read. Any other body stays in the channel for the next drain, and so does the empty line
-// that ends a chunked one.
+// of 200, or 401, has its body read; a status that the client does not know counts as the first of its class. Any
+// other body stays in the channel for the next drain, and so does the empty line that ends a chunked one.
 class CHTTPResponseReader {
 public:
     CHTTPResponseReader(IDeviceConnection& connection, IHTTPNavigateParams& params, HTTPResponseHeader& header,

@@ -162,6 +162,13 @@ const FaultCase kCases[] = {
     {"RgbJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
+    // A 200 whose body is the page, though its header says that it is something else.
+    {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"XmlPage", Fault::XmlPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    // Over the network the communicator frames the body.
+    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
+     Links::UsbOnly},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)

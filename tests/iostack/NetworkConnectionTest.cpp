@@ -472,6 +472,59 @@ TEST_F(NetworkConnection, WhatAnExchangeSetsForAWhileIsBackForTheNext)
     }
 }
 
+// The communicator hands the header over only once the body has passed, but reports the bytes that it reads as it
+// reads them: a page is judged by the header that they show, and nothing of an answer that is no picture is handed
+// over. Where another answer may follow, the communicator's own, the body counts as wanted until the header comes.
+TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatItsReadsShow)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string picture = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n";
+    const std::string html = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    const std::string gzip = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+    const std::string error = "HTTP/1.1 500 Oops\r\n\r\n";
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    // What is read, the header handed over, the result and what is handed over of the body.
+    const std::tuple<std::string, std::string, HRESULT, std::string> cases[] = {
+        {picture, picture, S_FALSE, body},
+        {interim + picture, picture, S_FALSE, body},
+        {"", picture, S_FALSE, body},
+        {html, html, Error_Fail, ""},
+        {interim + gzip, gzip, Error_Fail, ""},
+        {error, error, 0x801901F4, ""},
+        {"HTTP/1.1 401 Who\r\nContent-Type: text/html\r\n\r\n<p>who</p>" + picture, picture, S_FALSE, body},
+        {"HTTP/1.1 307 Elsewhere\r\nContent-Type: text/html\r\n\r\n" + picture, picture, S_FALSE, body},
+        {"HTTP/1.1 2OO OK\r\nContent-Type: text/html\r\n\r\n", picture, S_FALSE, body},
+    };
+    const auto connection = Connect();
+    for (const auto& [read, header, result, handedOver] : cases) {
+        SCOPED_TRACE(read);
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            // In pieces that a header's end may straddle.
+            constexpr size_t kPiece = 7;
+            for (size_t start = 0; start < read.size(); start += kPiece) {
+                const std::string piece = read.substr(start, kPiece);
+                const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(BytesToCharacters(piece));
+                BSTR reported = text.get();
+                EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, static_cast<DWORD>(piece.size()),
+                                                               request.readStatusParam),
+                          S_OK);
+            }
+            for (const char byte : body) {
+                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+                window.pBuffer[window.ulUsed++] = byte;
+                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                    return E_ABORT;
+            }
+            info.statusCode = static_cast<DWORD>(std::stoi(header.substr(9, 3)));
+            Put(info.headerText, BytesToCharacters(header).c_str());
+            return S_OK;
+        };
+        const Outcome outcome = StreamPage(*connection, L"/page", 10);
+        EXPECT_EQ(outcome.result, result);
+        EXPECT_EQ(outcome.bytes, handedOver);
+    }
+}
+
 TEST_F(NetworkConnection, EndlessRedirectionsAreStopped)
 {
     const std::string response = Redirection("301", "http://10.0.0.5/again");

@@ -59,6 +59,8 @@ TEST_P(Nginx, BodiesArriveInBothFramingsAlsoAfterAnError)
 
     EXPECT_TRUE(StreamPage(*connection, L"/chunked/numbers.txt", 10000).bytes == numbers);
     EXPECT_EQ(StreamPage(*connection, L"/fixed/missing", 10000).result, static_cast<HRESULT>(0x80190194));
+    // Served as text, which no page is.
+    EXPECT_EQ(StreamPage(*connection, L"/fixed/numbers.txt", 10000).result, Error_Fail);
 }
 
 TEST_P(Nginx, ABodyThatIsPutComesBack)

@@ -42,6 +42,7 @@ const GoodResponse kGoodResponses[] = {
     {ChunkedAs("chunked"), "\r\n", 200, "hi"},
     {ChunkedAs(" chunked "), "\r\n", 200, "hi"},
     {ChunkedAs("\tChunked\t"), "\r\n", 200, "hi"},
+    {ChunkedAs(" , chunked,"), "\r\n", 200, "hi"},
     {kChunked + "10;ext\r\n0123456789abcdef\r\n10 \t\r\nABCDEF0123456789\r\n0\r\n", "\r\n", 200,
      "0123456789abcdefABCDEF0123456789"},
     {kChunked + "5\r\nhello\r\n 1A;a=b\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n", "\r\n", 200,
@@ -61,6 +62,26 @@ const GoodResponse kGoodResponses[] = {
     {"HTTP/1.1 304 Not Modified\r\n\r\n", "", 304, ""},
     {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno", "", 401, "no"},
     {"HTTP/1.1 505 Bad\r\nContent-Length: 6\r\n\r\n", "unread", 505, ""},
+    // Whatever follows the status's digits.
+    {"HTTP/1.1 200\r\n\r\n", "until silence", 200, "until silence"},
+    {"HTTP/1.1 200 \r\n\r\n", "until silence", 200, "until silence"},
+    {"HTTP/1.1 200 \r\nContent-Length: 2\r\n\r\nhi", "", 200, "hi"},
+    {"HTTP/1.1 204\r\n\r\n", "", 204, ""},
+    {"HTTP/1.1 204 \r\n\r\n", "", 204, ""},
+    // A status that the client does not know is the first of its class, and keeps its number.
+    {"HTTP/1.1 299 Odd\r\nContent-Length: 2\r\n\r\nhi", "", 299, "hi"},
+    {"HTTP/1.1 207 Multi-Status\r\nContent-Length: 2\r\n\r\nhi", "", 207, "hi"},
+    {"HTTP/1.1 399 Odd\r\nContent-Length: 6\r\n\r\n", "unread", 399, ""},
+    {"HTTP/1.1 499 Odd\r\nContent-Length: 6\r\n\r\n", "unread", 499, ""},
+    {"HTTP/1.1 506 Odd\r\n\r\n", "", 506, ""},
+    {"HTTP/1.1 507 Insufficient Storage\r\nContent-Length: 6\r\n\r\n", "unread", 507, ""},
+    {"HTTP/1.1 511\r\n\r\n", "", 511, ""},
+    {"HTTP/1.1 599 Odd\r\nTransfer-Encoding: chunked\r\n\r\n", "unread", 599, ""},
+    // A header folded onto the next lines goes on there.
+    {"HTTP/1.1 200 OK\r\nContent-Length:\r\n 5\r\n\r\nhello", "", 200, "hello"},
+    {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\t \r\n\t5 \r\n\r\nhello", "", 200, "hello"},
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n\tchunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200, "hi"},
+    {"HTTP/1.1 200 OK\r\n Content-Length: 9\r\nContent-Length: 2\r\n\r\nhi", "", 200, "hi"},
 };
 
 struct Answer {
@@ -123,7 +144,7 @@ TEST(Response, AMalformedOneIsRefused)
 {
     std::vector<std::tuple<std::string, HRESULT, bool, int>> cases = {
         {"HTTP/1.1 600 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
-        {"HTTP/1.1 506 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1 999 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail, true, 0},
@@ -132,6 +153,9 @@ TEST(Response, AMalformedOneIsRefused)
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nContent-Length: x\r\nContent-Length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 3\r\nContent-length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\tContent-Length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
         {kChunked + "2;" + std::string(4096, 'x') + "\r\nhi\r\n0\r\n\r\n", Error_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A\r\n\r\n0\r\nB: 1\r\n\r\n", Error_Fail, false,
          200},
@@ -142,6 +166,12 @@ TEST(Response, AMalformedOneIsRefused)
     for (const char* status : {"2OO OK", "2OO", "20 OK", "2000 OK", "200OK", "099 Low", "000 None", " -200 OK"})
         cases.emplace_back(std::string("HTTP/1.1 ") + status + "\r\n" + kOkHeader.substr(17) + "hello",
                            Error_IO_Read_Fail, true, 0);
+    // Only chunked alone says where the body ends.
+    for (const char* codings : {"gzip, chunked", "gzip", "identity", "chunked, gzip", "chunked, chunked", "",
+                                "chunked\r\nTransfer-Encoding: gzip", "gzip\r\nTransfer-Encoding: chunked"})
+        cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") + codings +
+                               "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+                           Error_IO_Read_Fail, true, 200);
     for (const char* length : {"-1", "abc", "+5", "", "5 5", "5,5", "0x5", "5x"})
         cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhello",
                            Error_IO_Read_Fail, true, 200);
@@ -188,6 +218,38 @@ TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
     ASSERT_EQ(client.Get(), S_OK);
     EXPECT_EQ(client->GetHeaderEntry(L"ETag"), nullptr);
     EXPECT_EQ(client->GetContentLength(), -1);
+}
+
+// A folded line goes on with one blank in place of the fold; the header stays as it came.
+TEST(Response, AFoldedHeaderGoesOnWithABlank)
+{
+    const std::string header = "HTTP/1.1 200 OK\r\nX-A: a\r\n\tb \r\n  c\r\nX-B:\r\n d\r\nContent-Length: 0\r\n\r\n";
+    CScriptedClient client({header});
+    ASSERT_EQ(client.Get(), S_OK);
+    EXPECT_STREQ(client->GetHeaderEntry(L"X-A"), L"a b c");
+    EXPECT_STREQ(client->GetHeaderEntry(L"X-B"), L"d");
+    EXPECT_EQ(client->GetHeader(), header);
+}
+
+// The reason is what follows the status and its blank, and may be empty, also behind an interim answer that had one.
+TEST(Response, TheReasonIsWhatFollowsTheStatusAndItsBlank)
+{
+    const std::tuple<std::string, int, std::wstring> cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", 200, L"OK"},
+        {"HTTP/1.1 200\r\n\r\n", 200, L""},
+        {"HTTP/1.1 204 \r\n\r\n", 204, L""},
+        {"HTTP/1.1 200\r\nA: b\r\n\r\n", 200, L""},
+        {"HTTP/1.1 507  Insufficient Storage \r\n\r\n", 507, L" Insufficient Storage "},
+    };
+    for (const auto& [text, status, reason] : cases) {
+        SCOPED_TRACE(text);
+        HTTPResponseHeader header;
+        header.statusText = L"Continue";
+        header.text = text;
+        ASSERT_EQ(header.ParseResponseHeader(), S_OK);
+        EXPECT_EQ(header.statusCode, status);
+        EXPECT_EQ(header.statusText, reason);
+    }
 }
 
 TEST(Response, KeepsAHeaderWhoseNameAndValueHaveAtMost1023Characters)

@@ -322,6 +322,45 @@ TEST_F(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
     }
 }
 
+// A body that cannot be a picture fails as an answer outside 2xx does, without a byte of it, however many buffers it
+// fills. No type, an image type and a stream of bytes may be a picture; so may content that names no coding.
+TEST_F(Streaming, OnlyWhatMayBeAPictureIsHandedOver)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"Content-Type: image/jpeg\r\n", true},
+        {"Content-Type: IMAGE/JPEG; q=1\r\n", true},
+        {"Content-Type: image/svg+xml\r\n", true},
+        {"Content-Type: application/octet-stream\r\n", true},
+        {"Content-Type:\r\n", true},
+        {"Content-Encoding: identity\r\n", true},
+        {"Content-Encoding: Identity, , IDENTITY\r\n", true},
+        {"Content-Encoding:\r\n", true},
+        {"Content-Type: text/html\r\n", false},
+        {"Content-Type: text/xml; charset=utf-8\r\n", false},
+        {"Content-Type:\tText/Plain \r\n", false},
+        {"Content-Type: text\r\n", false},
+        {"Content-Type: application/xml\r\n", false},
+        {"Content-Type: Application/XHTML+XML\r\n", false},
+        {"Content-Type: application/soap+xml; charset=utf-8\r\n", false},
+        {"Content-Encoding: gzip\r\n", false},
+        {"Content-Encoding: identity, gzip\r\n", false},
+        {"Content-Encoding: identity\r\nContent-Encoding: deflate\r\n", false},
+        {"Content-Encoding: x-compress\r\n", false},
+    };
+    for (const auto& [header, picture] : cases) {
+        SCOPED_TRACE(header);
+        for (const std::string& framing : {"Content-Length: 25\r\n\r\n" + body,
+                                           "Transfer-Encoding: chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n"}) {
+            const CScriptedClient script({"HTTP/1.1 200 OK\r\n" + header + framing});
+            const Outcome outcome = StreamPage(*script.device, L"/page", 10);
+            EXPECT_EQ(outcome.result, picture ? S_FALSE : Error_Fail);
+            EXPECT_EQ(outcome.bytes, picture ? body : "");
+        }
+    }
+}
+
 // The ring lends the request a window of its own while the page comes, and takes it back, also from a page that fails.
 TEST_F(Streaming, TheRequestOfAPageIsGivenBackWithoutTheWindowOfTheRing)
 {

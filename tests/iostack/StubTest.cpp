@@ -1,3 +1,4 @@
+#include "iostack/HTTPStatus.h"
 #include "iostack/IOFactory.h"
 #include "iostack/IOStub.h"
 #include "tests/iostack/FakeDevices.h"
@@ -39,6 +40,17 @@ TEST_F(Stub, AnswersFromFilesWithOrWithoutTheirOwnHeader)
     stub->SetFileIncludesHeader(true);
     EXPECT_EQ(Get(L"/DevMgmt/DiscoveryTree.xml"), "(failed)");
     EXPECT_EQ(AsText(stub->GetResponse(), stub->GetResponseLen()), "<tree/>");
+}
+
+// A stub that speaks HTTP itself calls each callback of the params once, without the caller's value; the ring of a
+// page takes that, and fails the page, which has no status.
+TEST_F(Stub, ThatSpeaksHTTPCallsThePagesCallbacksWithoutTheirValue)
+{
+    stub->SetIsHTTPCapableResult(true);
+    stub->SetInvokeNavigateCallbacks(true);
+    const Outcome outcome = StreamPage(*stub, L"/page", 10);
+    EXPECT_EQ(outcome.result, ResultFromStatus(0));
+    EXPECT_EQ(outcome.bytes, "");
 }
 
 TEST_F(Stub, AUriReachesNoFileOutsideTheFolder)

@@ -72,8 +72,11 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
                                        {"error-with-page", Fault::ErrorWithPage},
                                        {"garbled", Fault::Garbled},
                                        {"garbled-status", Fault::GarbledStatus},
+                                       {"gzip-chunked", Fault::GzipChunked},
+                                       {"gzip-page", Fault::GzipPage},
                                        {"half-page", Fault::HalfPage},
                                        {"hex-chunk-size", Fault::HexChunkSize},
+                                       {"html-page", Fault::HtmlPage},
                                        {"huge-frame", Fault::HugeFrame},
                                        {"interim-status", Fault::InterimStatus},
                                        {"jam", Fault::Jam},
@@ -93,7 +96,8 @@ void SetOption(Options& options, const std::string& option, const std::filesyste
                                        {"unplug", Fault::Unplug},
                                        {"unusable-url", Fault::UnusableUrl},
                                        {"wide-lines", Fault::WideLines},
-                                       {"word-length", Fault::WordLength}});
+                                       {"word-length", Fault::WordLength},
+                                       {"xml-page", Fault::XmlPage}});
     } else if (option == "--page") {
         AddPage(options.pages, value);
     } else {
