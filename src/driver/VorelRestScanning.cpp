@@ -359,11 +359,15 @@ STDMETHODIMP CVorelRestScanner::StopScan(DWORD hSession, DWORD* pdwErrorCode)
 HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionState& state)
 {
     // A duplex job asks for more lines than the page has, and leaving the rest unread is no reason to cancel it.
-    const bool keepDeviceJob =
-        state.dwLinesDelivered >= state.dwLineLimit && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
+    const bool allLines = state.dwLinesDelivered >= state.dwLineLimit;
+    const bool keepDeviceJob = allLines && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);
+    // Behind all of its lines the rest of a page that still comes is given up here, and a job that then reads as
+    // cancelled was cancelled by the driver, not at the panel.
+    if (hr == E_SCAN_CANCELLED && allLines && !m_bCancelReceived)
+        return E_FAIL;
     return hr;
 }
 

@@ -148,7 +148,8 @@ HRESULT CScanJob::CreateDeviceJob()
         if (const HRESULT hr = MakeRelativeJobUrl(location); FAILED(hr))
             XV_LOG_WARNING(L"No path in the job's location %s, hr = 0x%08X", location, hr);
         m_wsJobUrl = std::move(location);
-        m_bFWJobCancelled = false;
+        m_bJobCancelSent = false;
+        m_bPageGivenUp = false;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -230,7 +231,8 @@ void CScanJob::CancelJobOfALostAnswer()
     }
     XV_LOG_WARNING(L"%s: cancelling %s, whose answer was lost", XV_FUNCTION_NAME, job.JobUrl);
     m_wsJobUrl = std::move(job.JobUrl);
-    m_bFWJobCancelled = false;
+    m_bJobCancelSent = false;
+    m_bPageGivenUp = false;
     CancelFWJob();
     ResetJob();
 }
@@ -297,13 +299,13 @@ void CScanJob::CancelFWJob(bool drain)
 {
     XV_LOG_FUNCTION();
 
-    if (m_wsJobUrl.empty() || m_bFWJobCancelled)
+    if (m_wsJobUrl.empty() || m_bJobCancelSent)
         return;
 
     // While a page is still coming, neither a read nor a drain may come first: both would wait for its end.
     const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
     const HRESULT hr = jobs.CancelJob(m_wsJobUrl, drain, nullptr);
-    m_bFWJobCancelled = SUCCEEDED(hr);
+    m_bJobCancelSent = SUCCEEDED(hr);
     if (FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
 }
@@ -313,7 +315,8 @@ void CScanJob::ResetJob()
     XV_LOG_FUNCTION();
 
     m_wsJobUrl.clear();
-    m_bFWJobCancelled = false;
+    m_bJobCancelSent = false;
+    m_bPageGivenUp = false;
     m_ulPageNumber = 0;
 }
 
