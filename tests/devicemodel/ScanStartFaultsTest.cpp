@@ -1,6 +1,7 @@
 #include "iostack/HTTPStatus.h"
 #include "tests/devicemodel/ScannerBench.h"
 
+#include <algorithm>
 #include <regex>
 
 using namespace TestSupport;
@@ -323,6 +324,14 @@ void ListAround(CScannerBench& bench, const std::vector<ListedJob>& before, cons
     });
 }
 
+std::size_t JobListReads(const CScannerBench& bench)
+{
+    const std::vector<Rig::ScannerExchange> log = bench.scanner.Log();
+    return std::count_if(log.begin(), log.end(), [](const Rig::ScannerExchange& exchange) {
+        return exchange.request.method == "GET" && exchange.request.target == "/Jobs/JobList";
+    });
+}
+
 const std::vector<ListedJob> kOthersBefore = {{7, "Scan", "Completed"}, {8, "Copy", "Processing"}};
 const std::vector<ListedJob> kOthersAfter = {{9, "Print", "Processing"}, {6, "Scan", "Canceled"}};
 
@@ -363,9 +372,35 @@ TEST(ScanStart, CancelsNoJobOfALostAnswerWhileTwoScanJobsAreProcessing)
         const std::vector<ListedJob> other = {{8, "Scan", "Processing"}};
         ListAround(bench, otherFirst ? other : kOthersBefore, otherFirst ? kOthersAfter : other);
         EXPECT_EQ(bench.Job().StartScan(), E_FAIL);
-        EXPECT_EQ(bench.scanner.CountRequests("GET", "/Jobs/JobList"), 1U);
+        EXPECT_EQ(JobListReads(bench), 1U);
         EXPECT_TRUE(bench.Sent("PUT").empty());
         EXPECT_EQ(bench.scanner.JobState(), "Processing");
+
+        bench.scanner.PressCancel();
+        bench.ExpectRecovery();
+    }
+}
+
+// The host cancels while the device makes the job. Whether the answer comes whole or not, that is the host's cancel,
+// and the device's list of jobs is not read for a job whose answer was lost.
+TEST(ScanStart, HostCancelWhileTheSettingsArePostedStaysTheHostsCancel)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "the answer lost");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        IScanJob& job = bench.Job();
+        if (!answered)
+            bench.scanner.BreakExchange(2, Rig::Breakage::GarbledBody);
+        bench.scanner.SetInterceptor([&](const Rig::ScannerRequest& request, Rig::ScannerResponse&) {
+            if (request.method == "POST")
+                job.SetCancel(true);
+        });
+        EXPECT_EQ(job.StartScan(), E_SCAN_CANCELLED_HOST);
+        EXPECT_EQ(bench.Sent("POST").size(), 1U);
+        EXPECT_EQ(JobListReads(bench), 0U);
+        // Only the job whose place the driver knows is cancelled.
+        EXPECT_EQ(bench.Sent("PUT").size(), answered ? 1U : 0U);
 
         bench.scanner.PressCancel();
         bench.ExpectRecovery();

@@ -186,6 +186,9 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
         return retryOr(E_SCAN_BUSY);
     default:
         // A connection that broke in the answer leaves open whether the device has made the job; the scan has failed.
+        // A host's cancel meanwhile stays the host's.
+        if (FAILED(hr) && !IsHTTPStatusResult(hr) && m_bPCCancel)
+            return E_SCAN_CANCELLED_HOST;
         if (FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST) {
             CancelJobOfALostAnswer();
             XV_FAIL(E_FAIL, L"Posting the scan settings failed, hr = 0x%08X", hr);
