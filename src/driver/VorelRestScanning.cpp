@@ -359,8 +359,10 @@ STDMETHODIMP CVorelRestScanner::StopScan(DWORD hSession, DWORD* pdwErrorCode)
 HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionState& state)
 {
     // A duplex job asks for more lines than the page has, and leaving the rest unread is no reason to cancel it.
-    const bool allLines = state.dwLinesDelivered >= state.dwLineLimit;
-    const bool keepDeviceJob = allLines && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
+    const bool keepDeviceJob =
+        state.dwLinesDelivered >= state.dwLineLimit && m_bAdfScan && state.dwDuplex && !m_bCancelReceived;
+    const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
+    const bool allLines = limit > 0 && state.dwLinesDelivered >= limit;
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);
