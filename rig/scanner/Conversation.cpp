@@ -243,6 +243,9 @@ void CConversation::SendPage(const Answer& answer)
         FallSilent(upload, head, rest.substr(0, rest.size() / 2));
     if (fault == Fault::SilentInChunk)
         FallSilent(upload, head + ChunkSizeLine(rest.size()), rest.substr(0, rest.size() / 2));
+    // A body of stated length that is empty ends with the head.
+    if (rest.empty() && !m_pageInChunks)
+        CompleteUpload(upload);
     m_channel.Write(head);
     if (ChunksFor(fault) || SendsNoPage(fault) || Mislabels(fault))
         StrikePage(upload, fault);
@@ -340,10 +343,8 @@ void CConversation::SendRestOnce(const Upload& upload, std::string_view rest)
         // Only a chunked body can end early.
         if (m_pageInChunks && m_device.Change([&] { return m_device.engine.WasCancelled(upload.job); }))
             rest = rest.substr(0, kPageSlice);
-        if (rest.size() <= kPageSlice && m_completesPage) {
-            m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
-            m_uploadCompleted = true;
-        }
+        if (rest.size() <= kPageSlice)
+            CompleteUpload(upload);
         m_sent = upload.size - rest.size();
         const std::string_view part = TakeFront(rest, kPageSlice);
         SendBodyPart(part);
@@ -371,6 +372,15 @@ void CConversation::SendLeftOver()
     const std::string_view page(reinterpret_cast<const char*>(left->upload.data->data()), left->upload.size);
     SendRest(left->upload, page.substr(left->sent));
     m_uploading.reset();
+}
+
+// Before the client can have the last byte of the page: it may then ask at once, or hang up.
+void CConversation::CompleteUpload(const Upload& upload)
+{
+    if (m_uploadCompleted || !m_completesPage)
+        return;
+    m_device.Change([&] { m_device.engine.CompleteUpload(upload); });
+    m_uploadCompleted = true;
 }
 
 void CConversation::SendBodyPart(std::string_view bytes)

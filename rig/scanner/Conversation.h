@@ -31,6 +31,7 @@ private:
     void SendRest(const Upload& upload, std::string_view rest);
     void SendRestOnce(const Upload& upload, std::string_view rest);
     void SendLeftOver();
+    void CompleteUpload(const Upload& upload);
     void SendBodyPart(std::string_view bytes);
     void SendBrokenFraming();
     void StrikePage(const Upload& upload, Fault fault);

@@ -386,7 +386,13 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
         return S_OK;
     }
 
-    const HRESULT hr = m_pIScanJob->StopScan(*bFPCancel, keepDeviceJob);
+    HRESULT hr = m_pIScanJob->StopScan(*bFPCancel, keepDeviceJob);
+    // Behind an image that the decoder refused, the job's cancel was the driver's, and not the caller's.
+    if (hr == E_SCAN_CANCELLED && imageFailed) {
+        XV_LOG_ERROR(L"%s: the page's image was not usable, and its job reads as cancelled", xvFunctionName.data());
+        *bFPCancel = false;
+        hr = E_FAIL;
+    }
     if (hr == E_SCAN_CANCELLED) {
         XV_LOG_INFO(1, L"%s: FP cancel detected, report back if StartScan is called.", xvFunctionName.data());
         m_bFPCancel = true;

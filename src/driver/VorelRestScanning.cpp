@@ -374,9 +374,15 @@ HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionSt
     const bool pageRead = m_bAdfScan ? state.dwDuplex && state.dwLinesDelivered >= state.dwLineLimit
                                      : m_bPageOpen && state.dwLinesDelivered >= state.BufferInfo.dwPixelHeight;
     const bool keepDeviceJob = pageRead && !m_bCancelReceived;
+    const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
+    const bool allLines = limit > 0 && state.dwLinesDelivered >= limit;
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);
+    // Behind all of its lines the rest of a page that still comes is given up here, and a job that then reads as
+    // cancelled was cancelled by the driver, not at the panel.
+    if (hr == E_SCAN_CANCELLED && allLines && !m_bCancelReceived)
+        return E_FAIL;
     return hr;
 }
 

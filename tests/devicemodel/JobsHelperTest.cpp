@@ -66,6 +66,35 @@ TEST_F(JobsHelper, ReadsAJobFromTheDevice)
     EXPECT_EQ(Helper().GetJob(static_cast<IXmlDocument*>(nullptr), &job), E_INVALIDARG);
 }
 
+// The scan job picks one of them, so each is read as it is, in the device's order.
+TEST_F(JobsHelper, ListsEveryJobOfTheDeviceInItsOrder)
+{
+    const auto listed = [](const char* id, const char* category, const char* state) {
+        return Element("jobs:Job", Element("jobs:JobUrl", std::string("/Jobs/JobList/") + id) +
+                                       Element("jobs:JobCategory", category) + Element("jobs:JobState", state));
+    };
+    client->Script(
+        {{200, DeviceXml("jobs:JobList", listed("7", "Scan", "Completed") + listed("8", "Copy", "Processing") +
+                                             listed("9", "Scan", "Processing"))}});
+    std::vector<FWJob> jobs;
+    ASSERT_EQ(Helper().GetJobs(jobs), S_OK);
+    EXPECT_EQ(client->requests.back().uri, L"/Jobs/JobList");
+    std::wstring outline;
+    for (const FWJob& listedJob : jobs)
+        outline += listedJob.JobUrl + L' ' + std::to_wstring(listedJob.JobCategory) + L' ' +
+                   std::to_wstring(listedJob.JobState) + L' ';
+    EXPECT_EQ(outline, L"/Jobs/JobList/7 2 6 /Jobs/JobList/8 4 1 /Jobs/JobList/9 2 1 ");
+
+    client->Script({{204}});
+    EXPECT_EQ(Helper().GetJobs(jobs), S_OK);
+    EXPECT_TRUE(jobs.empty());
+    // A job that cannot be read leaves the list unknown, wherever it stands.
+    client->Script(
+        {{200, DeviceXml("jobs:JobList", listed("7", "Scan", "Processing") + listed("8", "Scan", "Dreaming") +
+                                             listed("9", "Scan", "Processing"))}});
+    EXPECT_HRESULT_FAILED(Helper().GetJobs(jobs));
+}
+
 TEST_F(JobsHelper, CancelsByPuttingTheUrlAndTheState)
 {
     client->Script({{200}, {409}});

@@ -263,6 +263,7 @@ TEST(ScanJob, HostCancelOfAPageThatHasStoppedComingCancelsTheJobOnce)
     bench.ExpectRecovery();
 }
 
+// The caller's stop of a page before its end cancels the device job, and the job then reads as cancelled.
 TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
 {
     for (const bool abort : {false, true}) {
@@ -276,15 +277,34 @@ TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
         if (abort) {
             job.AbortScan();
         } else {
-            // The device reports the job that the driver cancelled itself as Canceled: the page failed here.
-            bool cancelled = true;
-            EXPECT_EQ(job.StopScan(cancelled, false), E_FAIL);
-            EXPECT_FALSE(cancelled);
+            bool cancelled = false;
+            EXPECT_EQ(job.StopScan(cancelled, false), E_SCAN_CANCELLED);
+            EXPECT_TRUE(cancelled);
         }
         EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
         EXPECT_FALSE(job.IsADFScanJobInProgress());
         bench.ExpectRecovery();
     }
+}
+
+// The device sends on behind the page's last line. The driver gives the rest up and cancels the job itself, which is no
+// cancel of the caller's.
+TEST(ScanJob, StoppingBehindTheLastLineOfAPageThatGoesOnFailsIt)
+{
+    CScannerBench bench;
+    const Rig::Page page = SmallPage();
+    bench.LoadPlaten(page);
+    bench.scanner.Inject(Rig::Fault::Babble);
+    IScanJob& job = bench.Job();
+    ASSERT_EQ(job.StartScan(), S_OK);
+    EXPECT_EQ(ReadSome(job, static_cast<DWORD>(page.data->size())), S_OK);
+
+    bool cancelled = true;
+    EXPECT_EQ(job.StopScan(cancelled, false), E_FAIL);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+    bench.ExpectRecovery();
 }
 
 TEST(ScanJob, KeepingTheDeviceJobDiscardsTheRestOfThePage)

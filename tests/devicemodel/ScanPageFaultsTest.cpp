@@ -153,7 +153,54 @@ TEST(ScanPage, CancelledAtThePanelWhileItIsPreparedIsNotCancelledAgain)
     }
 }
 
-// The job is still processing here, and already shows the next sheet as the page to come.
+// The user cancels at the panel just as the page's answer begins, and its exchange then breaks off or falls silent. The
+// job tells the cancel, which the driver has not made.
+TEST(ScanPage, CancelledAtThePanelBeforeItsExchangeFailsIsTheUsersCancel)
+{
+    for (const Rig::Fault fault : {Rig::Fault::Cut, Rig::Fault::SilentInBody}) {
+        SCOPED_TRACE(fault == Rig::Fault::Cut ? "cut" : "silent");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        bench.scanner.Inject(fault);
+        bench.scanner.SetInterceptor([&](const Rig::ScannerRequest& request, Rig::ScannerResponse&) {
+            if (request.target.starts_with(kPagePath))
+                bench.scanner.PressCancel();
+        });
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+
+        EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
+        bool cancelled = false;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+        bench.ExpectRecovery();
+    }
+}
+
+// A device that has lost the job to a connection that ended reports its page as cancelled by the client, which neither
+// the host nor the driver cancelled: no user's cancel, at the page's end or at its stop.
+TEST(ScanPage, CancelledByItsClientWhenNobodyCancelledItFails)
+{
+    const Rewrite lost[] = {{kJobPath, ">Completed<", ">Canceled<"}, {kJobPath, "UploadCompleted", "CanceledByClient"}};
+    for (const bool atItsEnd : {true, false}) {
+        SCOPED_TRACE(atItsEnd ? "lost by the page's end" : "lost by its stop");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        if (atItsEnd)
+            bench.RewriteDocuments({std::begin(lost), std::end(lost)});
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        EXPECT_EQ(bench.ReadPage().result, atItsEnd ? E_FAIL : S_FALSE);
+
+        bench.RewriteDocuments({std::begin(lost), std::end(lost)});
+        bool cancelled = true;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_FAIL);
+        EXPECT_FALSE(cancelled);
+        bench.ExpectRecovery();
+    }
+}
+
+// The job is still processing here, and already shows the next sheet as the page to come. Nobody has cancelled: a page
+// that the device reports as cancelled by its client has failed.
 TEST(ScanPage, EndsAsTheDeviceSaysAfterItsLastByte)
 {
     const struct {
@@ -162,7 +209,7 @@ TEST(ScanPage, EndsAsTheDeviceSaysAfterItsLastByte)
         HRESULT stop;
         bool cancelled;
     } cases[] = {
-        {{kJobPath, "UploadCompleted", "CanceledByClient"}, E_SCAN_CANCELLED_HOST, E_SCAN_CANCELLED_HOST, true},
+        {{kJobPath, "UploadCompleted", "CanceledByClient"}, E_FAIL, E_FAIL, false},
         {{kJobPath, "UploadCompleted", "CanceledByDevice"}, E_SCAN_CANCELLED, E_SCAN_CANCELLED, true},
         {{kJobPath, "UploadCompleted", "Uploading"}, S_FALSE, E_SCAN_INVALID_STATE, false},
         {{kJobPath, "PostScanPage", "Other"}, S_FALSE, E_FAIL, false},

@@ -1,6 +1,9 @@
 #include "iostack/HTTPStatus.h"
 #include "tests/devicemodel/ScannerBench.h"
 
+#include <algorithm>
+#include <regex>
+
 using namespace TestSupport;
 using namespace XVDeviceModel;
 
@@ -287,7 +290,55 @@ TEST(ScanStart, GivesUpOnASilentOrUnpluggedDevice)
     bench.ExpectRecovery();
 }
 
-// The device has its new job, but the driver does not learn it whole.
+namespace {
+
+struct ListedJob {
+    unsigned id;
+    const char* category;
+    const char* state;
+};
+
+// The device's list of jobs shows these around its own scan job: those of other computers, or of its panel.
+void ListAround(CScannerBench& bench, const std::vector<ListedJob>& before, const std::vector<ListedJob>& after)
+{
+    bench.scanner.SetInterceptor([=](const Rig::ScannerRequest& request, Rig::ScannerResponse& response) {
+        if (request.method != "GET" || request.target != "/Jobs/JobList")
+            return;
+        std::smatch space;
+        ASSERT_TRUE(std::regex_search(response.body, space, std::regex("xmlns:j=\"[^\"]*\"")));
+        const auto render = [&](const std::vector<ListedJob>& jobs) {
+            std::string text;
+            for (const ListedJob& job : jobs) {
+                const std::string url = "/Jobs/JobList/" + std::to_string(job.id);
+                text += "<j:Job " + space.str() + "><j:JobUrl>" + url + "</j:JobUrl><j:JobCategory>" + job.category +
+                        "</j:JobCategory><j:JobState>" + job.state + "</j:JobState><j:JobStateUpdate>" +
+                        std::to_string(job.id) + "-1</j:JobStateUpdate></j:Job>";
+            }
+            return text;
+        };
+        const std::size_t first = response.body.find("<j:Job ");
+        const std::size_t end = response.body.rfind("</j:JobList>");
+        ASSERT_NE(first, std::string::npos);
+        response.body.insert(end, render(after));
+        response.body.insert(first, render(before));
+    });
+}
+
+std::size_t JobListReads(const CScannerBench& bench)
+{
+    const std::vector<Rig::ScannerExchange> log = bench.scanner.Log();
+    return std::count_if(log.begin(), log.end(), [](const Rig::ScannerExchange& exchange) {
+        return exchange.request.method == "GET" && exchange.request.target == "/Jobs/JobList";
+    });
+}
+
+const std::vector<ListedJob> kOthersBefore = {{7, "Scan", "Completed"}, {8, "Copy", "Processing"}};
+const std::vector<ListedJob> kOthersAfter = {{9, "Print", "Processing"}, {6, "Scan", "Canceled"}};
+
+} // namespace
+
+// The device has its new job, but the driver does not learn it whole. Over USB, where one computer holds the device,
+// the one scan job that is processing is that job.
 TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
 {
     for (const bool post : {true, false}) {
@@ -295,6 +346,7 @@ TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
         CScannerBench bench;
         bench.LoadPlaten(SmallPage());
         bench.scanner.BreakExchange(post ? 2 : 3, Rig::Breakage::ConnectionLost);
+        ListAround(bench, kOthersBefore, kOthersAfter);
         const HRESULT hr = bench.Job().StartScan();
         // The scan job's own codes share their upper bits.
         const bool scanResult =
@@ -304,6 +356,53 @@ TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
         // Where the job is was never heard after the settings: the device's list of jobs tells.
         EXPECT_EQ(bench.scanner.JobState(), "Canceled");
         EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+        EXPECT_EQ(bench.scanner.CountRequests("PUT", "/Jobs/JobList/1"), 1U);
+        bench.ExpectRecovery();
+    }
+}
+
+// Another scan job may be anyone's: none is cancelled.
+TEST(ScanStart, CancelsNoJobOfALostAnswerWhileTwoScanJobsAreProcessing)
+{
+    for (const bool otherFirst : {true, false}) {
+        SCOPED_TRACE(otherFirst ? "the other job listed first" : "the other job listed last");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        bench.scanner.BreakExchange(2, Rig::Breakage::ConnectionLost);
+        const std::vector<ListedJob> other = {{8, "Scan", "Processing"}};
+        ListAround(bench, otherFirst ? other : kOthersBefore, otherFirst ? kOthersAfter : other);
+        EXPECT_EQ(bench.Job().StartScan(), E_FAIL);
+        EXPECT_EQ(JobListReads(bench), 1U);
+        EXPECT_TRUE(bench.Sent("PUT").empty());
+        EXPECT_EQ(bench.scanner.JobState(), "Processing");
+
+        bench.scanner.PressCancel();
+        bench.ExpectRecovery();
+    }
+}
+
+// The host cancels while the device makes the job. Whether the answer comes whole or not, that is the host's cancel,
+// and the device's list of jobs is not read for a job whose answer was lost.
+TEST(ScanStart, HostCancelWhileTheSettingsArePostedStaysTheHostsCancel)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "the answer lost");
+        CScannerBench bench;
+        bench.LoadPlaten(SmallPage());
+        IScanJob& job = bench.Job();
+        if (!answered)
+            bench.scanner.BreakExchange(2, Rig::Breakage::GarbledBody);
+        bench.scanner.SetInterceptor([&](const Rig::ScannerRequest& request, Rig::ScannerResponse&) {
+            if (request.method == "POST")
+                job.SetCancel(true);
+        });
+        EXPECT_EQ(job.StartScan(), E_SCAN_CANCELLED_HOST);
+        EXPECT_EQ(bench.Sent("POST").size(), 1U);
+        EXPECT_EQ(JobListReads(bench), 0U);
+        // Only the job whose place the driver knows is cancelled.
+        EXPECT_EQ(bench.Sent("PUT").size(), answered ? 1U : 0U);
+
+        bench.scanner.PressCancel();
         bench.ExpectRecovery();
     }
 }

@@ -436,6 +436,24 @@ TEST_F(Scanning, TheJobsFailuresBecomeErrorCodes)
     EXPECT_EQ(received, Bytes());
 }
 
+// A job that reads as cancelled once its page was stopped: before the page's last line that is the caller's stop, a
+// cancel; behind it the driver gave up the rest of a page that still came, and failed it.
+TEST_F(Scanning, AStopBehindThePagesLastLineIsNoCancel)
+{
+    for (const WORD method : {T_METHOD_FLATBED, T_METHOD_ADF}) {
+        for (const DWORD lines : {5, 10}) {
+            SCOPED_TRACE(testing::Message() << (method == T_METHOD_ADF ? "feeder, " : "platen, ") << lines);
+            Prepare(method, 10);
+            ASSERT_EQ(Start(Noise(20)), kSuccess);
+            EXPECT_HRESULT_SUCCEEDED(Read(lines).result);
+            device.stopResult = E_SCAN_CANCELLED;
+            EXPECT_EQ(Call(&IScanner::StopScan), Failure(lines < 10 ? TERR_CANCEL_PRESSED : TERR_UNKNOWN));
+            device.stopResult = S_OK;
+            Call(&IADF3::ADFEndJob);
+        }
+    }
+}
+
 TEST_F(Scanning, NoExceptionLeavesAMethod)
 {
     Prepare(T_METHOD_FLATBED, 10);

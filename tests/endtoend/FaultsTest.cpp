@@ -1,6 +1,10 @@
 #include "devicemodel/scan/ScanResults.h"
 #include "tests/endtoend/EndToEnd.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <regex>
 #include <span>
 
 namespace {
@@ -361,20 +365,59 @@ TEST_P(SoundFraming, DeliversEachPageExactly)
     }
 }
 
+// The device gives up a job that its client has abandoned only after a long time, which the test lets pass at once.
 class BrokenStart : public CEachLinkTest {
 protected:
-    BrokenStart() : CEachLinkTest({.preparingReads = 0, .abandonedJobTimeout = 600s}) {}
+    BrokenStart() : BrokenStart(std::make_shared<std::atomic<std::int64_t>>(0)) {}
+
+    // A finished scan job and another computer's, which it started first, both listed before the new job.
+    void ListAnotherComputersJobFirst()
+    {
+        scanner.SetInterceptor([](const ScannerRequest& request, ScannerResponse& response) {
+            const std::size_t first = response.body.find("<j:Job ");
+            if (request.method != "GET" || request.target != "/Jobs/JobList" || first == std::string::npos)
+                return;
+            std::string others;
+            for (const auto& [id, state] : {std::pair("7", "Completed"), std::pair("8", "Processing")}) {
+                std::string job = response.body.substr(first, response.body.find("</j:Job>", first) - first);
+                job = std::regex_replace(job, std::regex("/Jobs/JobList/[0-9]+"), std::string("/Jobs/JobList/") + id);
+                others +=
+                    std::regex_replace(job, std::regex(">Processing<"), std::string(">") + state + "<") + "</j:Job>";
+            }
+            response.body.insert(first, others);
+        });
+    }
+
+    void LetTheDeviceGiveUpAbandonedJobs() { *m_lapse += std::chrono::nanoseconds(kAbandonedJobTimeout).count(); }
+
+private:
+    static constexpr auto kAbandonedJobTimeout = 600s;
+
+    explicit BrokenStart(std::shared_ptr<std::atomic<std::int64_t>> lapse)
+        : CEachLinkTest(
+              {.preparingReads = 0,
+               .abandonedJobTimeout = kAbandonedJobTimeout,
+               .clock = [lapse] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(*lapse); }}),
+          m_lapse(std::move(lapse))
+    {}
+
+    const std::shared_ptr<std::atomic<std::int64_t>> m_lapse;
 };
 
 INSTANTIATE_TEST_SUITE_P(, BrokenStart, EachLink(), testing::PrintToStringParamName());
 
-// The job exists on the device, though its answer never came whole: the driver cancels it, and fails with a code of
-// its own, as any start that fails.
-TEST_P(BrokenStart, FailsTheStartAndCancelsTheJob)
+// The job exists on the device, though its answer never came whole, and the start fails with a code of its own, as any
+// start that fails. Over USB one computer holds the device, and the driver cancels the one scan job that is
+// processing. On a network scanner that scan job may as well be another computer's: the device's own time-out ends the
+// job, and a scan finds the scanner busy until then.
+TEST_P(BrokenStart, FailsTheStartAndCancelsOnlyAJobThatCanBeNoOneElses)
 {
+    const bool usb = GetParam() == Link::Usb;
     const Page page = NoisePage(ColorMode::Color, 96, 160);
     Load(Platen, {page});
     scanner.Inject(Fault::BrokenJobAnswer);
+    if (!usb)
+        ListAnotherComputersJobFirst();
 
     CFrontEnd frontEnd = OpenFrontEnd();
     try {
@@ -387,10 +430,13 @@ TEST_P(BrokenStart, FailsTheStartAndCancelsTheJob)
         EXPECT_TRUE(ownCode) << std::hex << failure.result;
     }
     EXPECT_TRUE(scanner.WaitForFault(0ms));
-    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/1"), 1u);
-    EXPECT_EQ(scanner.JobState(), "Canceled");
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), usb ? 1u : 0u);
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/1"), usb ? 1u : 0u);
+    EXPECT_EQ(scanner.JobState(), usb ? "Canceled" : "Processing");
 
     scanner.LiftFault();
+    scanner.SetInterceptor(nullptr);
+    LetTheDeviceGiveUpAbandonedJobs();
     ExpectAGoodScan(frontEnd);
 }
 

@@ -8,6 +8,8 @@
 #include "iostack/TransferScopes.h"
 #include "logging/Log.h"
 
+#include <algorithm>
+
 XV_LOG_SOURCE_FILE(KOSM_Scan);
 
 namespace XVDeviceModel {
@@ -146,7 +148,8 @@ HRESULT CScanJob::CreateDeviceJob()
         if (const HRESULT hr = MakeRelativeJobUrl(location); FAILED(hr))
             XV_LOG_WARNING(L"No path in the job's location %s, hr = 0x%08X", location, hr);
         m_wsJobUrl = std::move(location);
-        m_bFWJobCancelled = false;
+        m_bJobCancelSent = false;
+        m_bPageGivenUp = false;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -183,6 +186,9 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
         return retryOr(E_SCAN_BUSY);
     default:
         // A connection that broke in the answer leaves open whether the device has made the job; the scan has failed.
+        // A host's cancel meanwhile stays the host's.
+        if (FAILED(hr) && !IsHTTPStatusResult(hr) && m_bPCCancel)
+            return E_SCAN_CANCELLED_HOST;
         if (FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST) {
             CancelJobOfALostAnswer();
             XV_FAIL(E_FAIL, L"Posting the scan settings failed, hr = 0x%08X", hr);
@@ -191,11 +197,20 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
     }
 }
 
-// The scanner was idle just before the settings went out, and runs one scan job at a time: a scan job that is
-// processing now is the one that they have made, though its answer never came.
+// Over USB one computer holds the device, and the scanner was idle just before the settings went out: a scan job that
+// is processing now, if it is the only one, is the one that they have made, though its answer never came. A device on
+// the network may be running another computer's scan or one started at its panel by now, which no cancel of ours may
+// end: there the device's own time-out for an abandoned job ends ours.
 void CScanJob::CancelJobOfALostAnswer()
 {
     XV_LOG_FUNCTION();
+    if (XVIOStack::IDeviceConnection* connection = GetConnection(); !connection || !connection->IsLocalConnection()) {
+        XV_LOG_WARNING(L"%s: the job of the lost answer, if any, is left to the device, which ends a job that its "
+                       L"client has abandoned",
+                       XV_FUNCTION_NAME);
+        return;
+    }
+
     SetReadTimeout(m_ulReadTimeout);
     const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
     std::vector<FWJob> listed;
@@ -203,16 +218,26 @@ void CScanJob::CancelJobOfALostAnswer()
         XV_LOG_ERROR(L"%s: the device's jobs cannot be read, hr = 0x%08X", XV_FUNCTION_NAME, hr);
         return;
     }
-    for (FWJob& job : listed) {
-        if (job.JobCategory != FJC_Scan || job.JobState != FJS_Processing || FAILED(MakeRelativeJobUrl(job.JobUrl)))
-            continue;
-        XV_LOG_WARNING(L"%s: cancelling %s, whose answer was lost", XV_FUNCTION_NAME, job.JobUrl);
-        m_wsJobUrl = std::move(job.JobUrl);
-        m_bFWJobCancelled = false;
-        CancelFWJob();
-        ResetJob();
+    const auto isProcessingScan = [](const FWJob& job) {
+        return job.JobCategory == FJC_Scan && job.JobState == FJS_Processing;
+    };
+    const auto processing = std::count_if(listed.begin(), listed.end(), isProcessingScan);
+    if (processing != 1) {
+        XV_LOG_WARNING(L"%s: %d scan jobs are processing, and none is known to be ours", XV_FUNCTION_NAME,
+                       static_cast<int>(processing));
         return;
     }
+    FWJob& job = *std::find_if(listed.begin(), listed.end(), isProcessingScan);
+    if (FAILED(MakeRelativeJobUrl(job.JobUrl))) {
+        XV_LOG_ERROR(L"%s: the processing scan job has no path: %s", XV_FUNCTION_NAME, job.JobUrl);
+        return;
+    }
+    XV_LOG_WARNING(L"%s: cancelling %s, whose answer was lost", XV_FUNCTION_NAME, job.JobUrl);
+    m_wsJobUrl = std::move(job.JobUrl);
+    m_bJobCancelSent = false;
+    m_bPageGivenUp = false;
+    CancelFWJob();
+    ResetJob();
 }
 
 HRESULT CScanJob::StartNextPage()
@@ -277,13 +302,13 @@ void CScanJob::CancelFWJob(bool drain)
 {
     XV_LOG_FUNCTION();
 
-    if (m_wsJobUrl.empty() || m_bFWJobCancelled)
+    if (m_wsJobUrl.empty() || m_bJobCancelSent)
         return;
 
     // While a page is still coming, neither a read nor a drain may come first: both would wait for its end.
     const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
     const HRESULT hr = jobs.CancelJob(m_wsJobUrl, drain, nullptr);
-    m_bFWJobCancelled = SUCCEEDED(hr);
+    m_bJobCancelSent = SUCCEEDED(hr);
     if (FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
 }
@@ -293,7 +318,8 @@ void CScanJob::ResetJob()
     XV_LOG_FUNCTION();
 
     m_wsJobUrl.clear();
-    m_bFWJobCancelled = false;
+    m_bJobCancelSent = false;
+    m_bPageGivenUp = false;
     m_ulPageNumber = 0;
 }
 

@@ -134,6 +134,7 @@ private:
     void EndTransfer(bool keepDeviceJob);
     void AbandonCutShortPage();
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait);
+    bool IsCancelledByNoOne(EPageState state) const;
     bool HasFurtherPage();
 
     // The state of the scanner, as a result.
@@ -160,9 +161,10 @@ private:
 
     // Empty while no device job is open. An open one implies the adaptor.
     std::wstring m_wsJobUrl;
-    // The device has taken our cancel of the open job: it is not sent twice, and a job that then reads Canceled was
-    // not cancelled at its front panel.
-    bool m_bFWJobCancelled = false;
+    // The device has taken our cancel of the open job, which is not sent twice.
+    bool m_bJobCancelSent = false;
+    // The driver has given up the page itself, not for its caller: a job that then reads Canceled failed here.
+    bool m_bPageGivenUp = false;
 
     // The current page.
     DWORD m_ulPageNumber = 0;

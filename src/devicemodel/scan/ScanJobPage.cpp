@@ -141,10 +141,11 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
         bytesRead += delivered;
     }
 
-    if (hr == S_FALSE || IsHTTPStatusResult(hr))
-        hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
-    else if (FAILED(hr) && WasTransferStoppedByHost())
+    // An exchange that broke off or fell silent may follow a cancel at the panel, which only the job tells.
+    if (FAILED(hr) && WasTransferStoppedByHost())
         hr = E_SCAN_CANCELLED_HOST;
+    else if (hr == S_FALSE || FAILED(hr))
+        hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
     if (FAILED(hr))
         m_transferFailure = hr;
     return hr;
@@ -155,6 +156,9 @@ CScanJob::CHostCancelWatch::CHostCancelWatch(const std::atomic<bool>& cancel,
     : m_cancel(cancel), m_transaction(transaction), m_lastArrival(Now())
 {}
 
+// The half-second rule holds for a page that still comes because of the order in which its bytes are counted: the
+// transaction counts a buffer's bytes before it waits for the caller to free room in the ring, and asks the watch only
+// after that wait, so the first call once the ring frees counts as an arrival, however long the ring was full.
 bool CScanJob::CHostCancelWatch::OnProgress(double, const wchar_t*, va_list)
 {
     const DWORD now = Now();
@@ -194,6 +198,7 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
                         m_bPCCancel);
 
     XV_RETURN_IF(!IsCancelled(pageState), transferResult);
+    XV_RETURN_IF(IsCancelledByNoOne(pageState), FAILED(transferResult) ? transferResult : E_FAIL);
     XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
     const HRESULT reason = CheckPageCancelForErrors();
     return reason == E_SCAN_ADF_EMPTY ? E_SCAN_CANCELLED : reason;
@@ -277,15 +282,18 @@ void CScanJob::EndTransfer(bool keepDeviceJob)
 {
     XVIOStack::CBufferedHTTPTransaction& transaction = *m_bufferedHttpTransaction;
 
+    const std::uint64_t pageBytes = std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine;
     bool complete = transaction.IsTransactionComplete();
-    if (!complete && m_lTotalBytesRead == std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine) {
+    if (!complete && m_lTotalBytesRead == pageBytes) {
         PauseBetweenPolls();
         complete = transaction.IsTransactionComplete();
     }
 
     // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
-    // answer, is thrown away.
+    // answer, is thrown away. Before the page's last line that is the caller's stop; behind it the driver gives up a
+    // device that sends on.
     if (!complete) {
+        m_bPageGivenUp = m_lTotalBytesRead >= pageBytes;
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
@@ -325,10 +333,17 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                                                              : E_FAIL);
 
     if (jobState == FJS_Canceled) {
-        // Behind the host's cancel, a page whose exchange failed or our own cancel of the page, the job was not
-        // cancelled at the device. The device also cancels a job whose channel we have given up.
+        // Behind the host's cancel, a page whose exchange failed or a page that the driver gave up itself, the job was
+        // not cancelled at the device, which also cancels a job whose channel we have given up. The caller's stop of a
+        // page cancelled it, and reads as a cancel.
         XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
-        XV_RETURN_IF(HasPageExchangeFailed() || m_bFWJobCancelled, E_FAIL);
+        XV_RETURN_IF(HasPageExchangeFailed() || m_bPageGivenUp, E_FAIL);
+        if (!m_bJobCancelSent) {
+            EFWJobState cancelled = FJS_Canceled;
+            EPageState pageState = ePageState_Unknown;
+            m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, cancelled, pageState);
+            XV_RETURN_IF(IsCancelledByNoOne(pageState), E_FAIL);
+        }
         bFPCancel = true;
         XV_RETURN(E_SCAN_CANCELLED);
     }
@@ -338,6 +353,7 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
     m_ePageState = page.PageState;
     if (m_ePageState == ePageState_UploadCompleted)
         m_ulTotalLines = page.TotalLines;
+    XV_RETURN_IF(IsCancelledByNoOne(m_ePageState), E_FAIL);
     bFPCancel = IsCancelled(m_ePageState);
     XV_RETURN_IF(m_ePageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
     XV_RETURN_IF(m_ePageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
@@ -347,6 +363,13 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
 DWORD CScanJob::GetTotalLines()
 {
     return m_ulTotalLines;
+}
+
+// The device reports the page as cancelled by its client, though neither the host nor the driver cancelled it: it has
+// lost the job, to a connection that ended for one, and no user has cancelled. The page has failed.
+bool CScanJob::IsCancelledByNoOne(EPageState state) const
+{
+    return state == ePageState_CanceledByHost && !m_bPCCancel && !m_bJobCancelSent;
 }
 
 // In doubt the job stays open: the next StartScan reads its page afresh and reports what it finds.
