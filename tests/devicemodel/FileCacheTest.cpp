@@ -140,6 +140,7 @@ TEST_F(FileCache, TranslatesFailuresAndKeepsNothingOfThem)
         {{204}, E_KCM_HTTP_NO_CONTENT},
         {{304}, E_KCM_HTTP_NOT_MODIFIED},
         {{400, "<a/>"}, E_KCM_HTTP_BAD_REQUEST},
+        {{499, "<a/>"}, E_KCM_HTTP_BAD_REQUEST},
         {{401, "<a/>"}, static_cast<HRESULT>(0x80190191)},
         {{404, "<a/>", {{L"ETag", L"new"}}}, E_FAIL},
         {{.result = XVIOStack::Error_Open_Fail}, E_SM_DEVICENOTFOUND},

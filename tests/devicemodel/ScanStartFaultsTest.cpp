@@ -115,7 +115,9 @@ TEST(ScanStart, MapsTheAnswerToItsSettings)
     } cases[] = {
         {409, E_SCAN_JOB_CONFLICT, 0},
         {500, E_SCAN_UNKNOWN, 5000},
+        {507, E_SCAN_UNKNOWN, 5000}, // a server error that the client does not know is one all the same
         {404, XVIOStack::ResultFromStatus(404), 0},
+        {418, XVIOStack::ResultFromStatus(418), 0},
         {201, E_FAIL, 0}, // without a location
     };
 

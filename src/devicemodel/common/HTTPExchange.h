@@ -1,5 +1,6 @@
 #pragma once
 
+#include "iostack/HTTPStatus.h"
 #include "iostack/IHTTPClient.h"
 #include "iostack/IHTTPNavigateParams.h"
 #include "utils/Progress.h"
@@ -35,6 +36,14 @@ void MakeConditional(XVIOStack::IHTTPNavigateParams& params, const std::wstring&
 constexpr bool IsHTTPStatusResult(HRESULT result)
 {
     return HRESULT_FACILITY(result) == FACILITY_HTTP;
+}
+
+// The status result that decides how a result is handled: a status that the client does not know counts as the first
+// of its class. Any other result is itself.
+constexpr HRESULT HandledStatusResult(HRESULT result)
+{
+    return IsHTTPStatusResult(result) ? XVIOStack::ResultFromStatus(XVIOStack::HandledStatus(HRESULT_CODE(result)))
+                                      : result;
 }
 
 } // namespace XVDeviceModel

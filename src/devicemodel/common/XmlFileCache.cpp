@@ -135,7 +135,7 @@ HRESULT TranslateNavigateResult(HRESULT result, const HTTPAnswer& answer, const 
 
 HRESULT TranslateAnswer(const HTTPAnswer& answer, const std::wstring& uri)
 {
-    switch (answer.status) {
+    switch (XVIOStack::HandledStatus(answer.status)) {
     case XVIOStack::kStatusOk:
         XV_FAIL_IF(answer.contentLength <= 0, E_FAIL, L"No content returned in HTTP response when content expected.");
         XV_FAIL_IF(answer.content.empty(), E_FAIL, L"NULL content pointer from HTTP response.");

@@ -176,7 +176,7 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
     };
 
     post();
-    switch (hr) {
+    switch (HandledStatusResult(hr)) {
     case XVIOStack::ResultFromStatus(XVIOStack::kStatusConflict):
         return E_SCAN_JOB_CONFLICT;
     case XVIOStack::ResultFromStatus(XVIOStack::kStatusInternalServerError):
