@@ -379,9 +379,9 @@ HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionSt
     bool bFPCancel = false;
     const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);
-    // Behind all of its lines the rest of a page that still comes is given up here, and a job that then reads as
-    // cancelled was cancelled by the driver, not at the panel.
-    if (hr == E_SCAN_CANCELLED && allLines && !m_bCancelReceived)
+    // Behind all of its lines the rest of a page that still comes is given up here, unless its job is kept, and a job
+    // that then reads as cancelled was cancelled by the driver, not at the panel.
+    if (hr == E_SCAN_CANCELLED && allLines && !keepDeviceJob && !m_bCancelReceived)
         return E_FAIL;
     return hr;
 }

@@ -438,7 +438,7 @@ TEST_F(Scanning, TheJobsFailuresBecomeErrorCodes)
 
 // A job that reads as cancelled once its page was stopped: before the page's last line that is the caller's stop, a
 // cancel; behind it the driver gave up the rest of a page that still came, and failed it.
-TEST_F(Scanning, AStopBehindThePagesLastLineIsNoCancel)
+TEST_F(Scanning, OnlyTheDriversOwnStopBehindAPagesLastLineIsNoCancel)
 {
     for (const WORD method : {T_METHOD_FLATBED, T_METHOD_ADF}) {
         for (const DWORD lines : {5, 10}) {
@@ -447,7 +447,10 @@ TEST_F(Scanning, AStopBehindThePagesLastLineIsNoCancel)
             ASSERT_EQ(Start(Noise(20)), kSuccess);
             EXPECT_HRESULT_SUCCEEDED(Read(lines).result);
             device.stopResult = E_SCAN_CANCELLED;
-            EXPECT_EQ(Call(&IScanner::StopScan), Failure(lines < 10 ? TERR_CANCEL_PRESSED : TERR_UNKNOWN));
+            // Behind its last line a platen page keeps its job, so that a job cancelled then was cancelled at the
+            // device; the feeder's is given up by the driver.
+            const bool givenUp = lines == 10 && method == T_METHOD_ADF;
+            EXPECT_EQ(Call(&IScanner::StopScan), Failure(givenUp ? TERR_UNKNOWN : TERR_CANCEL_PRESSED));
             device.stopResult = S_OK;
             Call(&IADF3::ADFEndJob);
         }
