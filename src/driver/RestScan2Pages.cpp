@@ -330,14 +330,18 @@ HRESULT CRestScan2::CheckStatedLines(LONG imageRows) const
 }
 
 // The feeder's height is left to DNL or the end of the data. On the platen the job's height holds where it states one,
-// also when the frame leaves its own height to DNL or the end of the data.
+// also when the frame leaves its own height to DNL or the end of the data. A job that cannot tell its size leaves
+// nothing to check the image by, and fails the page.
 HRESULT CRestScan2::CheckFrame(const ImageTraits& frame)
 {
     DWORD width = 0;
     DWORD height = 0;
     EColorSpace colorSpace = eColorSpace_Unknown;
-    const bool widthStated = SUCCEEDED(m_pIScanJob->get_ImageWidth(width)) && width != 0;
-    const bool heightStated = SUCCEEDED(m_pIScanJob->get_ImageHeight(height)) && height != 0;
+    XV_FAIL_IF_FAILED(m_pIScanJob->get_ImageWidth(width), L"CRestScan2::UseImagePipeLine: the job's width is unknown");
+    XV_FAIL_IF_FAILED(m_pIScanJob->get_ImageHeight(height),
+                      L"CRestScan2::UseImagePipeLine: the job's height is unknown");
+    const bool widthStated = width != 0;
+    const bool heightStated = height != 0;
     m_pIScanJob->get_ColorSpace(colorSpace);
     constexpr LONG kGrayComponents = 1;
     constexpr LONG kColorComponents = 3;

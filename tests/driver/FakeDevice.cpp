@@ -182,18 +182,24 @@ public:
 
     void AbortScan() override { m_device.Note("abort"); }
     void SetCancel(bool cancel) override { m_cancel = cancel; }
-    HRESULT IsAdfReady(bool& ready) override { return Answer(ready, true, m_device.feederResult); }
+    HRESULT IsAdfReady(bool& ready) override
+    {
+        return Answer(ready, true, m_device.Result(__func__, m_device.feederResult));
+    }
     bool IsADFScanJobInProgress() override { return m_pageNumber > 0; }
     DWORD GetPageNumber() override { return m_pageNumber; }
-    HRESULT get_BytesPerLine(DWORD& value) override { return Answer(value, m_page.lineBytes); }
+    HRESULT get_BytesPerLine(DWORD& value) override
+    {
+        return Answer(value, m_page.lineBytes, m_device.Result(__func__));
+    }
 
     HRESULT get_ImageWidth(DWORD& value) override
     {
-        return Answer(value, m_page.imageWidth.value_or(Pixels("Width", "XResolution")));
+        return Answer(value, m_page.imageWidth.value_or(Pixels("Width", "XResolution")), m_device.Result(__func__));
     }
     HRESULT get_ImageHeight(DWORD& value) override
     {
-        return Answer(value, m_page.imageHeight.value_or(Pixels("Height", "YResolution")));
+        return Answer(value, m_page.imageHeight.value_or(Pixels("Height", "YResolution")), m_device.Result(__func__));
     }
 
     DWORD GetTotalLines() override { return m_page.totalLines; }

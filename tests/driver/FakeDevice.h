@@ -46,8 +46,9 @@ public:
     XVDeviceModel::WalkupScanSettings panelSettings{L"SavePDF", XVDeviceModel::ePlex_Duplex};
     XVDeviceModel::WalkupScanCaps panelCaps{1, true, 60.9};
 
-    // A query of the capabilities, the panel or the service that is named here, such as "GetWalkupScanCaps", answers
-    // this in place of its own result.
+    // A query of the capabilities, the panel, the service or the scan job that is named here, such as
+    // "GetWalkupScanCaps" or "get_BytesPerLine", answers this in place of its own result. The job's other queries
+    // have no result to fail.
     std::map<std::string, HRESULT, std::less<>> failing;
     HRESULT Result(std::string_view query, HRESULT otherwise = S_OK) const;
 

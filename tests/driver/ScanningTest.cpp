@@ -777,3 +777,42 @@ TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
         }
     }
 }
+
+// A page whose job cannot tell the length of its lines, or the shape of its image, fails where the driver asks: at its
+// start, or at the first read of a JPEG page, whose frame is then checked; a back side is read whole at its start. No
+// line of it is given out, and the next page is good.
+TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
+{
+    const Bytes decoded = Decoded(24);
+    const struct {
+        const char* query;
+        bool backSide, atStart;
+    } cases[] = {{"get_BytesPerLine", false, true}, {"get_BytesPerLine", true, true},  {"get_ImageWidth", false, false},
+                 {"get_ImageWidth", true, true},    {"get_ImageHeight", false, false}, {"get_ImageHeight", true, true}};
+    for (const auto& [query, backSide, atStart] : cases) {
+        SCOPED_TRACE(testing::Message() << query << (backSide ? ", on a back side" : ""));
+        Call(&IADF3::ADFEndJob);
+        if (backSide)
+            PassAFrontSide(24);
+        else
+            Prepare(T_METHOD_FLATBED, 24);
+        device.failing = {{query, E_FAIL}};
+        EXPECT_EQ(Start(Jpeg(24)), atStart ? Failure(TERR_UNKNOWN) : kSuccess);
+        // The page has failed also where a front end that is not told reads on.
+        const Outcome read = ReadAll();
+        EXPECT_TRUE(FAILED(read.result)) << read;
+        EXPECT_EQ(received, Bytes());
+        const Outcome stopped = Call(&IScanner::StopScan);
+        if (!atStart) {
+            EXPECT_EQ(read, Failure(TERR_UNKNOWN));
+            EXPECT_EQ(stopped, Failure(TERR_UNKNOWN));
+        }
+
+        device.failing.clear();
+        Call(&IADF3::ADFEndJob);
+        Prepare(T_METHOD_FLATBED, 24);
+        ASSERT_EQ(Start(Jpeg(24)), kSuccess);
+        EXPECT_EQ(ReadToTheEnd({S_FALSE}, 7), decoded);
+        EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+}
