@@ -177,8 +177,9 @@ TEST_F(Streaming, ACancelWhileTheReaderKeepsUpEndsTheBodyEarly)
     HRESULT result = S_OK;
     while (result == S_OK) {
         if (!cancelled && received >= 8 * kMegabyte) {
+            // The device counts a block as sent once its write has returned, which may be after the reader has it.
             sentAtCancel = page.sent;
-            ASSERT_LT(sentAtCancel - received, kRingSize / 2) << "the reader did not keep up";
+            ASSERT_LT(sentAtCancel, received + kRingSize / 2) << "the reader did not keep up";
             cancelled = true;
         }
         DWORD count = 0;
