@@ -4,6 +4,7 @@
 #include "rig/scanner/XmlElement.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Rig {
 
@@ -86,6 +87,8 @@ ScannerResponse CScanEngine::GetJob(unsigned job)
 {
     if (!m_job || m_job->id != job)
         return StatusResponse(Status::kNotFound);
+    if (m_job->lateUpload && m_job->uploadingReads-- == 0)
+        FinishUpload(*std::exchange(m_job->lateUpload, std::nullopt));
     ScannerResponse response = DocumentResponse(RenderJob());
     m_job->lastHeardOf = m_options.clock();
     if (m_job->preparingReads != 0 && --m_job->preparingReads == 0)
@@ -129,6 +132,16 @@ std::optional<Upload> CScanEngine::BeginUpload(unsigned job, unsigned page)
 
 void CScanEngine::CompleteUpload(const Upload& upload)
 {
+    if (IsRunning(upload.job) && m_options.uploadingReads != 0) {
+        m_job->lateUpload = upload;
+        m_job->uploadingReads = m_options.uploadingReads;
+    } else {
+        FinishUpload(upload);
+    }
+}
+
+void CScanEngine::FinishUpload(const Upload& upload)
+{
     if (!IsRunning(upload.job))
         return;
     m_job->finished = FinishedPage{upload.page, "UploadCompleted", m_job->linesUploading.value_or(0)};
@@ -146,6 +159,7 @@ void CScanEngine::EndJob(unsigned job, JobEnding ending)
 {
     if (!IsRunning(job))
         return;
+    m_job->lateUpload.reset();
     const bool failed = ending == JobEnding::Jam || ending == JobEnding::Mispick;
     m_job->state = failed ? "ProcessingError" : "Canceled";
     m_job->finished =

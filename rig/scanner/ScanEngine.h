@@ -75,8 +75,12 @@ private:
         unsigned preparingReads = 0;
         std::optional<unsigned> linesUploading;
         std::optional<FinishedPage> finished;
+        // A page that has been sent and is written down as such only after so many more reads of the job.
+        std::optional<Upload> lateUpload;
+        unsigned uploadingReads = 0;
     };
 
+    void FinishUpload(const Upload& upload);
     void CheckLoadedPages(const ScanSettings& settings) const;
     Page ScanSheet() const;
     void DropAbandonedJob();

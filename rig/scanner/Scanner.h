@@ -22,6 +22,7 @@ struct ScannerOptions {
     WalkupGeneration walkup = WalkupGeneration::Second;
     bool hasFeeder = true;
     unsigned preparingReads = 1; // reads of the job that show each page as PreparingScan
+    unsigned uploadingReads = 0; // reads of the job after a page's last byte that still show the page as Uploading
     // A job that its client has left alone for so long gives way to whoever asks for the status or for a new job.
     std::chrono::milliseconds abandonedJobTimeout{10000};
     // What that time is measured by. Any thread may call it.

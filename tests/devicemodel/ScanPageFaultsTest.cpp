@@ -331,6 +331,53 @@ TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesFails)
     }
 }
 
+// A device may write how a page ended a moment after its last byte: the body's end tells nothing yet, its outcome does.
+TEST(ScanPage, ThatEndsBeforeTheLinesThatItsJobStatesLaterFailsAtItsStop)
+{
+    constexpr size_t kLineBytes = 400 * 3; // of SmallPage
+    const Rewrite kSaysHalf{kJobPath, "<TotalLines>300<", "<TotalLines>150<"};
+    const struct {
+        const char* name;
+        size_t bytes;
+        std::vector<Rewrite> rewrites;
+        HRESULT stop;
+        bool jpeg = false;
+    } cases[] = {
+        {"half", 150 * kLineBytes, {}, E_FAIL},
+        {"whole", 300 * kLineBytes, {}, S_OK},
+        {"half that says so", 150 * kLineBytes, {kSaysHalf}, S_OK},
+        {"half of a JPEG", 150 * kLineBytes, {}, S_OK, true},
+    };
+
+    for (const bool feeder : {false, true}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.name << (feeder ? " from the feeder" : " from the platen"));
+            CScannerBench bench({.uploadingReads = 3});
+            const Rig::Page page = test.jpeg ? AsJpeg(SmallPage()) : SmallPage();
+            // From the feeder, the page lies between two others: the job goes on behind a good page and not behind a
+            // failed one.
+            const auto other = [&](unsigned seed) { return test.jpeg ? AsJpeg(SmallPage(seed)) : SmallPage(seed); };
+            if (feeder) {
+                bench.LoadFeeder({other(2), page, other(3)});
+                bench.ExpectPage(other(2));
+            } else {
+                bench.LoadPlaten(page);
+            }
+            AnswerPage(bench, {200, {}, Text(*page.data, test.bytes)}, test.rewrites);
+            ASSERT_EQ(bench.Job().StartScan(), S_OK);
+
+            const PageRead read = bench.ReadPage();
+            EXPECT_EQ(read.result, S_FALSE);
+            EXPECT_EQ(read.data.size(), test.bytes);
+            EXPECT_EQ(bench.Stop(), test.stop);
+            bench.scanner.SetInterceptor({});
+            if (feeder && SUCCEEDED(test.stop))
+                bench.ExpectPage(other(3));
+            bench.ExpectRecovery();
+        }
+    }
+}
+
 // The device writes how a page ended only once it has sent it.
 TEST(ScanPage, ThatFailedBeforeItsFirstByteStopsWithoutWaitingForItsOutcome)
 {

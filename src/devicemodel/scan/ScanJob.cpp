@@ -289,6 +289,7 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     m_ePageState = page.PageState;
     m_pageAskedFor = false;
     m_lTotalBytesRead = 0;
+    m_bLengthUnchecked = false;
     m_transferFailure = S_OK;
     m_wstrBinaryUrl = std::move(page.BinaryURL);
     m_ulImageWidth = page.BufferInfo.ImageWidth;

@@ -185,6 +185,8 @@ private:
     std::unique_ptr<XVIOStack::CBufferedHTTPTransaction> m_bufferedHttpTransaction;
     bool m_bufferedHttpTransactionStarted = false;
     std::uint64_t m_lTotalBytesRead = 0;
+    // The body has been read to its end before the job told the page's lines, which its outcome is to tell.
+    bool m_bLengthUnchecked = false;
     // Also a failure that came after the last byte that the caller took.
     HRESULT m_transferFailure = S_OK;
     bool m_pageAskedFor = false;

@@ -120,6 +120,7 @@ HRESULT CScanJob::BeginTransfer()
     XV_CATCH_RETURN(E_FAIL)
 
     m_lTotalBytesRead = 0;
+    m_bLengthUnchecked = false;
     m_transferFailure = S_OK;
     m_ulTotalLines = 0;
     m_pageAskedFor = true;
@@ -197,6 +198,8 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
         ReadOnceWritten([&] { return m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState); },
                         m_bPCCancel);
 
+    // A device may write how the page ended only a moment after its last byte.
+    m_bLengthUnchecked = transferResult == S_FALSE && !IsCancelled(pageState);
     XV_RETURN_IF(!IsCancelled(pageState), transferResult);
     XV_RETURN_IF(IsCancelledByNoOne(pageState), FAILED(transferResult) ? transferResult : E_FAIL);
     XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
@@ -351,8 +354,14 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
 
     m_ePageState = page.PageState;
-    if (m_ePageState == ePageState_UploadCompleted)
+    if (m_ePageState == ePageState_UploadCompleted) {
         m_ulTotalLines = page.TotalLines;
+        // Only a body that was read to its end is held against the page's lines: the bytes of a page that the caller
+        // stopped, or whose rest was thrown away, are fewer than it has. One that is cut short failed its exchange.
+        if (m_bLengthUnchecked && FAILED(CheckPageLength(page, m_lTotalBytesRead)))
+            m_transferFailure = E_FAIL;
+        m_bLengthUnchecked = false;
+    }
     XV_RETURN_IF(IsCancelledByNoOne(m_ePageState), E_FAIL);
     bFPCancel = IsCancelled(m_ePageState);
     XV_RETURN_IF(m_ePageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
