@@ -57,6 +57,17 @@ void ExpectFault(CScannerBench& bench, const PageFault& test, const Rig::Page& p
     bench.ExpectRecovery();
 }
 
+// The page reads as cancelled at the device, whose job the driver does not cancel again, and the next scan works.
+void ExpectTheUsersCancelAtThePanel(CScannerBench& bench)
+{
+    EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
+    bool cancelled = false;
+    EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(bench.Sent("PUT").empty());
+    bench.ExpectRecovery();
+}
+
 } // namespace
 
 TEST_P(ScanPageFault, FailsEveryReadOfThePageAndSparesTheNextJob)
@@ -144,12 +155,7 @@ TEST(ScanPage, CancelledAtThePanelWhileItIsPreparedIsNotCancelledAgain)
         if (feeder)
             bench.scanner.SetStatus("", "Empty");
 
-        EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
-        bool cancelled = false;
-        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
-        EXPECT_TRUE(cancelled);
-        EXPECT_TRUE(bench.Sent("PUT").empty());
-        bench.ExpectRecovery();
+        ExpectTheUsersCancelAtThePanel(bench);
     }
 }
 
@@ -168,12 +174,7 @@ TEST(ScanPage, CancelledAtThePanelBeforeItsExchangeFailsIsTheUsersCancel)
         });
         ASSERT_EQ(bench.Job().StartScan(), S_OK);
 
-        EXPECT_EQ(bench.ReadPage().result, E_SCAN_CANCELLED);
-        bool cancelled = false;
-        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_SCAN_CANCELLED);
-        EXPECT_TRUE(cancelled);
-        EXPECT_TRUE(bench.Sent("PUT").empty());
-        bench.ExpectRecovery();
+        ExpectTheUsersCancelAtThePanel(bench);
     }
 }
 
