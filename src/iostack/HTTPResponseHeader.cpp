@@ -89,10 +89,13 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseStatusFromHeader");
     XV_FAIL_IF(rest.empty(), Error_Fail, L"%s Error_Fail pHeader is null or ulHeaderLen is zero", XV_FUNCTION_NAME);
 
+    // The status follows the first blank of the status line itself, never one of a header line. Empty lines may come
+    // before the status line.
     const size_t start = std::min(FindStatus(rest), rest.size());
-    const size_t lineEnd = rest.find(kCrLf, start);
-    XV_FAIL_IF(lineEnd == std::string_view::npos, Error_Fail, L"%s Error_Fail the status line has no end",
-               XV_FUNCTION_NAME);
+    const size_t lineEnd = rest.find(kCrLf, rest.find_first_not_of(kCrLf));
+    XV_FAIL_IF(lineEnd == std::string_view::npos || start > lineEnd, Error_Fail,
+               L"%s Error_Fail invalid header ulStatusLen=%d ulHeaderLen=%d", XV_FUNCTION_NAME, static_cast<int>(start),
+               static_cast<int>(rest.size()));
 
     // Three digits, and the line goes on with a blank, and a reason that may be empty, or ends.
     const std::string_view line = rest.substr(start, lineEnd - start);

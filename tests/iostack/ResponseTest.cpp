@@ -146,6 +146,7 @@ TEST(Response, AMalformedOneIsRefused)
         {"HTTP/1.1 600 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1 999 Odd\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1\r\nX: 200 OK\r\n\r\n", Error_IO_Read_Fail, true, 0}, // no status of its own
         {"\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1 200 OK\r\nContent-Length: 4294967298\r\n\r\nhi", Error_IO_Read_Fail, true, 200},
