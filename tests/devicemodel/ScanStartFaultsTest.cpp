@@ -308,11 +308,13 @@ void ListAround(CScannerBench& bench, const std::vector<ListedJob>& before, cons
             return;
         std::smatch space;
         ASSERT_TRUE(std::regex_search(response.body, space, std::regex("xmlns:j=\"[^\"]*\"")));
+        // The match points into the body, which the first insertion may move.
+        const std::string declaration = space.str();
         const auto render = [&](const std::vector<ListedJob>& jobs) {
             std::string text;
             for (const ListedJob& job : jobs) {
                 const std::string url = "/Jobs/JobList/" + std::to_string(job.id);
-                text += "<j:Job " + space.str() + "><j:JobUrl>" + url + "</j:JobUrl><j:JobCategory>" + job.category +
+                text += "<j:Job " + declaration + "><j:JobUrl>" + url + "</j:JobUrl><j:JobCategory>" + job.category +
                         "</j:JobCategory><j:JobState>" + job.state + "</j:JobState><j:JobStateUpdate>" +
                         std::to_string(job.id) + "-1</j:JobStateUpdate></j:Job>";
             }
