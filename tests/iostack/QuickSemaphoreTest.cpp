@@ -65,16 +65,16 @@ TEST_F(QuickSemaphore, NeitherLosesNorInventsACountWhenAWaitIsGivenUp)
     EXPECT_EQ(taken, kCounts);
 }
 
-// Tells when a wait has begun.
+// Tells when a wait has begun. An event, not std::atomic::wait: without a futex, this library's atomic wait can miss a
+// notification that comes just before it sleeps, and then sleeps for good.
 struct CWatchedKernel : XVWinApi::CKernelApi {
     DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL all, DWORD timeout) override
     {
-        waits.fetch_add(1);
-        waits.notify_all();
+        SetEvent(waitBegun.get());
         return ::WaitForMultipleObjects(count, objects, all, timeout);
     }
 
-    std::atomic<int> waits = 0;
+    const XVWinApi::UniqueHandle waitBegun = XVWinApi::MakeManualResetEvent();
     TestSupport::CScopedApi<XVWinApi::IKernelApi> scope{XVWinApi::g_pKernelApi, *this};
 };
 
@@ -87,7 +87,7 @@ TEST_F(QuickSemaphore, NobodyTakesWhileATakerWaits)
     ASSERT_TRUE(semaphore.Create(0, 1));
     std::atomic<DWORD> waited = WAIT_FAILED;
     std::jthread taker([&] { waited = semaphore.TakeOrWaitFor(other.get()); });
-    kernel.waits.wait(0);
+    EXPECT_EQ(WaitForSingleObject(kernel.waitBegun.get(), INFINITE), WAIT_OBJECT_0);
 
     EXPECT_FALSE(semaphore.TryTake());
     EXPECT_EQ(semaphore.TakeOrWaitFor(other.get(), 0), DWORD{WAIT_FAILED});
