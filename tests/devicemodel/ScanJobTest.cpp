@@ -349,10 +349,12 @@ TEST(ScanJob, HostCancelFromAnotherThreadEndsTheWaitsForHowAPageEnded)
     ASSERT_EQ(job.StartScan(), S_OK);
 
     const unsigned before = bench.clock.Pauses();
+    bench.clock.HoldInPause(before + 3);
     const auto canceller = std::async(std::launch::async, [&] {
         while (bench.clock.Pauses() < before + 3)
             std::this_thread::yield();
         job.SetCancel(true);
+        bench.clock.GoOn();
     });
     const PageRead page = bench.ReadPage();
     EXPECT_EQ(page.result, S_FALSE);

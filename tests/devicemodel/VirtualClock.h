@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tests/support/ScopedApi.h"
+#include "winapi/Handles.h"
 #include "winapi/KernelApi.h"
+#include "winapi/Thread.h"
 
 #include <atomic>
 
@@ -17,7 +19,8 @@ public:
     void Sleep(DWORD milliseconds) override
     {
         t_now += milliseconds;
-        m_pauses += milliseconds == kPollIntervalMs;
+        if (milliseconds == kPollIntervalMs && ++m_pauses == m_holdAt)
+            ::WaitForSingleObject(m_goOn.get(), INFINITE);
     }
 
     DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) override
@@ -39,6 +42,10 @@ public:
 
     // How often any thread has paused between two polls.
     unsigned Pauses() const { return m_pauses; }
+    // The thread that makes the pause of that number stays in it until GoOn, so that another thread can act while
+    // the poll waits, however late it is given the processor.
+    void HoldInPause(unsigned number) { m_holdAt = number; }
+    void GoOn() { ::SetEvent(m_goOn.get()); }
 
 private:
     static constexpr DWORD kPollIntervalMs = 500;
@@ -47,6 +54,8 @@ private:
     static inline thread_local DWORD t_now = 0;
     std::atomic<unsigned> m_pauses = 0;
     std::atomic<bool> m_impatient = false;
+    std::atomic<unsigned> m_holdAt = 0;
+    const XVWinApi::UniqueHandle m_goOn = XVWinApi::MakeManualResetEvent();
     CScopedApi<XVWinApi::IKernelApi> m_scope{XVWinApi::g_pKernelApi, *this};
 };
 
