@@ -1,4 +1,5 @@
 #include "tests/endtoend/EndToEnd.h"
+#include "winapi/Thread.h"
 
 #include <chrono>
 #include <iostream>
@@ -88,6 +89,7 @@ TEST_P(CancelWhileStreaming, TellsTheDeviceAtOnceAndEndsThePageSoon)
     Load(ScanSource::Platen, {page});
     CFrontEnd frontEnd = OpenFrontEnd();
     std::chrono::steady_clock::time_point cancelled;
+    const XVWinApi::UniqueHandle told = XVWinApi::MakeManualResetEvent();
     std::jthread user([&] {
         const XVWinApi::CComApartment userApartment(COINIT_MULTITHREADED);
         const auto giveUp = std::chrono::steady_clock::now() + 120s;
@@ -95,10 +97,16 @@ TEST_P(CancelWhileStreaming, TellsTheDeviceAtOnceAndEndsThePageSoon)
             std::this_thread::sleep_for(1ms);
         cancelled = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(frontEnd.Cancel());
+        SetEvent(told.get());
     });
+    // However late the user's thread is given the processor, the reader does not run on past the moment it cancels.
+    const auto awaitTheCancel = [&](const ScanProgress&) {
+        if (scanner.PageBytesSent() >= page.data->size() / 8)
+            WaitForSingleObject(told.get(), INFINITE);
+    };
 
     try {
-        frontEnd.Scan(RequestFor(page));
+        frontEnd.Scan(RequestFor(page), {awaitTheCancel, nullptr});
         ADD_FAILURE() << "the scan was reported as good";
     } catch (const CDriverFailure& failure) {
         EXPECT_EQ(failure.error, TERR_CANCEL_PRESSED) << failure.what();
