@@ -14,7 +14,7 @@ std::atomic<long> g_allocationsLeft = -1;
 
 } // namespace
 
-// Each test file is a process of its own, so this replaces allocation for this file's tests alone.
+// This replaces allocation for every test of the program, but fails nothing until a test of this file names a thread.
 void* operator new(size_t size)
 {
     if (g_failingThread == GetCurrentThreadId() && g_allocationsLeft-- == 0) {
