@@ -60,7 +60,7 @@ TEST_F(DocumentSender, SendsTheDocumentAndHandsBackTheAnswersHeaders)
 TEST_F(DocumentSender, OtherFailuresThan503AreNotRetried)
 {
     const std::pair<ScriptedAnswer, HRESULT> cases[] = {
-        {{207}, static_cast<HRESULT>(0x801900CF)},
+        {{599}, static_cast<HRESULT>(0x80190257)},
         {{304, "", {{L"ETag", L"new"}, {L"Location", L"/a"}}}, static_cast<HRESULT>(0x80190130)},
         {{500}, static_cast<HRESULT>(0x801901F4)},
         {{.status = 503, .result = Error_Cancelled}, Error_Cancelled},
@@ -75,6 +75,25 @@ TEST_F(DocumentSender, OtherFailuresThan503AreNotRetried)
     EXPECT_EQ(sender.PostDocument(nullptr, L"/a", etag, location, headers, nullptr), E_INVALIDARG);
     EXPECT_EQ(sender.PostDocument(L"", etag, location, headers, nullptr), E_INVALIDARG);
     EXPECT_EQ(client->requests.size(), std::size(cases));
+}
+
+// It is handled as the first of its class, and reported with its own number.
+TEST_F(DocumentSender, TakesAStatusThatItDoesNotKnowForTheFirstOfItsClass)
+{
+    const std::tuple<int, HRESULT, std::wstring> cases[] = {
+        {207, S_OK, L"/Jobs/1"},
+        {299, S_OK, L"/Jobs/1"},
+        {306, static_cast<HRESULT>(0x80190132), L""},
+        {418, static_cast<HRESULT>(0x801901A2), L""},
+    };
+    for (const auto& [status, result, expectedLocation] : cases) {
+        SCOPED_TRACE(status);
+        client->requests.clear();
+        client->Script({{status, "", {{L"Location", L"/Jobs/1"}}}, {503}});
+        EXPECT_EQ(Post(), result);
+        EXPECT_EQ(location, expectedLocation);
+        EXPECT_EQ(client->requests.size(), 1u);
+    }
 }
 
 TEST_F(DocumentSender, RetriesWhileTheDeviceIsUnavailableAndTheBudgetLasts)

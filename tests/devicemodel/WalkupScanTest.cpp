@@ -182,6 +182,25 @@ TEST_P(WalkupScan, ReportsWhatTheDeviceRefuses)
     EXPECT_EQ(walkup->Unsubscribe(nullptr), S_OK);
 }
 
+// A status that the client does not know is handled as the first of its class, and reported with its own number.
+TEST_P(WalkupScan, TakesAStatusThatItDoesNotKnowForTheFirstOfItsClassWhenItLeaves)
+{
+    const std::pair<unsigned, HRESULT> cases[] = {
+        {299, S_OK},
+        {207, S_OK},
+        {205, XVIOStack::ResultFromStatus(205)},
+        {499, XVIOStack::ResultFromStatus(499)},
+    };
+    for (const auto& [status, result] : cases) {
+        SCOPED_TRACE(status);
+        const auto leaving = bench.NewWalkupScan();
+        ASSERT_EQ(leaving->Subscribe(nullptr), S_OK);
+        bench.AnswerWith("DELETE", "", status);
+        EXPECT_EQ(leaving->Unsubscribe(nullptr), result);
+        bench.scanner.SetInterceptor(nullptr);
+    }
+}
+
 TEST(WalkupScanCaps, ThatAreLeftOutAreZero)
 {
     CScannerBench bench;

@@ -21,6 +21,18 @@ constexpr DWORD kRetryPauseMs = 500;
 constexpr int kLastSuccessStatus = 206;
 constexpr HRESULT kServiceUnavailable = XVIOStack::ResultFromStatus(XVIOStack::kStatusServiceUnavailable);
 
+// Whether the device has taken the document. A status that the client does not know counts as the first of its class.
+bool IsSuccess(int status)
+{
+    const int handled = XVIOStack::HandledStatus(status);
+    return handled >= XVIOStack::kStatusOk && handled <= kLastSuccessStatus;
+}
+
+bool IsUnavailable(HRESULT result)
+{
+    return HandledStatusResult(result) == kServiceUnavailable;
+}
+
 bool IsClientFailure(HRESULT result)
 {
     return (result >= XVIOStack::Error_Redirect_BadLocation && result <= XVIOStack::Error_Fail) ||
@@ -91,8 +103,8 @@ HRESULT CXmlDocumentSender::SendDocument(IXmlDocument* document, const Request& 
 
         XV_LOG_ERROR(L"CXmlDocumentSender::SendDocument: SendPayload  failed IS_HTTP_STATUS = 0x%08x wstrUrl %s", hr,
                      request.uri);
-        XV_FAIL_IF(hr != kServiceUnavailable, hr,
-                   L"CXmlDocumentSender::SendDocument: SendPayload  HTTP_STATUS_ error  0x%08x", HRESULT_CODE(hr));
+        XV_FAIL_IF(!IsUnavailable(hr), hr, L"CXmlDocumentSender::SendDocument: SendPayload  HTTP_STATUS_ error  0x%08x",
+                   HRESULT_CODE(hr));
         return RetryWhileUnavailable(body, request);
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -107,7 +119,7 @@ HRESULT CXmlDocumentSender::RetryWhileUnavailable(const std::string& body, const
                  hr);
 
     const XVUtils::CTickCountHelper deadline(m_retryTimeoutMs);
-    for (int count = 1; hr == kServiceUnavailable && !deadline.IsExpired(); ++count) {
+    for (int count = 1; IsUnavailable(hr) && !deadline.IsExpired(); ++count) {
         XVWinApi::g_pKernelApi->Sleep(kRetryPauseMs);
         hr = SendPayload(body, request);
         XV_LOG_INFO(1, L"CXmlDocumentSender::SendDocument: SendPayload %s Looping time left %lu Count %d HR 0x%08x",
@@ -139,9 +151,8 @@ HRESULT CXmlDocumentSender::SendPayload(const std::string& body, const Request& 
     XV_RETURN_IF(hr != S_OK && hr != S_FALSE, hr);
 
     request.headers = answer.headers;
-    XV_FAIL_IF(answer.status < XVIOStack::kStatusOk || answer.status > kLastSuccessStatus,
-               XVIOStack::ResultFromStatus(answer.status), L"IHTTPClient::Navigate status is %08x %d", answer.status,
-               answer.status);
+    XV_FAIL_IF(!IsSuccess(answer.status), XVIOStack::ResultFromStatus(answer.status),
+               L"IHTTPClient::Navigate status is %08x %d", answer.status, answer.status);
     request.etag = answer.Header(L"ETag");
     request.location = answer.Header(L"Location");
     return hr;

@@ -266,7 +266,8 @@ HRESULT CWalkupScan::SendHttpDeleteCommand(const std::wstring& uri, IProgress* p
         XV_FAIL_IF(hr == XVIOStack::Error_Open_Fail, E_SM_DEVICENOTFOUND, L"HTTP Open failed.");
         XV_FAIL_IF(hr == Error_Cancelled, E_ABORT, L"HTTP operation was aborted.");
         XV_FAIL_IF(hr != S_OK && hr != S_FALSE, E_FAIL, L"HTTP client layer reported failure 0x%X", hr);
-        XV_FAIL_IF(answer.status != XVIOStack::kStatusOk && answer.status != XVIOStack::kStatusNoContent,
+        const int status = XVIOStack::HandledStatus(answer.status);
+        XV_FAIL_IF(status != XVIOStack::kStatusOk && status != XVIOStack::kStatusNoContent,
                    XVIOStack::ResultFromStatus(answer.status), L"Non-OK HTTP status: %d", answer.status);
         XV_RETURN(S_OK);
     }
