@@ -200,10 +200,14 @@ HRESULT CHTTPClient::DrainAndConverse(CProgressAggregator& steps)
 HRESULT CHTTPClient::Converse(CProgressAggregator& steps)
 {
     IDeviceConnection& connection = *m_pIDeviceConnection;
-    const HRESULT sent = SendRequest(connection, *m_params, m_request, &steps);
-    // The device may have taken part of the request, and would read the next one as its rest.
-    if (sent == Error_Timeout)
+    bool began = false;
+    const HRESULT sent = SendRequest(connection, *m_params, m_request, &steps, began);
+    // The device may have taken part of the request, and would read the next one as its rest. A write that times out
+    // may have taken bytes that it does not count.
+    if (FAILED(sent) && (began || sent == Error_Timeout)) {
+        XV_LOG_ERROR(L"The request broke off after it had begun (0x%08X): the channel is given up", sent);
         connection.MarkBroken();
+    }
     XV_RETURN_IF_FAILED(EndStep(steps, sent));
 
     // A reader that is stalled may be waiting for this very thread, with or without a drain before.

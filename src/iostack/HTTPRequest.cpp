@@ -102,10 +102,12 @@ HRESULT SendData(IDeviceConnection& connection, IHTTPNavigateParams& params, std
 }
 
 HRESULT SendAll(IDeviceConnection& connection, IHTTPNavigateParams& params, std::span<const BYTE> bytes,
-                XVUtils::IProgress& progress)
+                XVUtils::IProgress& progress, bool& began)
 {
     for (DWORD written = 0; !bytes.empty(); bytes = bytes.subspan(written)) {
-        XV_RETURN_IF_FAILED(SendData(connection, params, bytes, progress, written));
+        const HRESULT hr = SendData(connection, params, bytes, progress, written);
+        began = began || written > 0;
+        XV_RETURN_IF_FAILED(hr);
         XV_RETURN_IF(!progress.Refresh(), Error_Cancelled);
     }
     return S_OK;
@@ -140,9 +142,10 @@ HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params,
 }
 
 HRESULT SendRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, const std::wstring& request,
-                    XVUtils::IProgress* progress)
+                    XVUtils::IProgress* progress, bool& began)
 {
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::SendRequest");
+    began = false;
     std::string header;
     try {
         header = EncodeRequest(request);
@@ -154,10 +157,10 @@ HRESULT SendRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, 
     XVUtils::CProgressAggregator steps(progress, 1);
     const auto hold = HoldProgress(steps);
     XV_RETURN_IF(!steps.Refresh(), Error_Cancelled);
-    XV_RETURN_IF_FAILED(SendAll(connection, params, {AsBytes(header.data()), header.size()}, steps));
+    XV_RETURN_IF_FAILED(SendAll(connection, params, {AsBytes(header.data()), header.size()}, steps, began));
 
     const BYTE* body = params.GetData();
-    XV_RETURN(body ? SendAll(connection, params, {body, params.GetDataLength(nullptr)}, steps) : S_OK);
+    XV_RETURN(body ? SendAll(connection, params, {body, params.GetDataLength(nullptr)}, steps, began) : S_OK);
 }
 
 std::wstring BracketIPv6Address(std::wstring_view address, std::wstring_view zoneSuffix)

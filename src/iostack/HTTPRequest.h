@@ -10,9 +10,10 @@ namespace XVIOStack {
 HRESULT BuildRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, const std::wstring& root,
                      std::wstring& request);
 
-// Writes that header, and then the params' body, under the connection's write lock.
+// Writes that header, and then the params' body, under the connection's write lock. `began` tells whether any byte
+// went out, whatever the result.
 HRESULT SendRequest(IDeviceConnection& connection, IHTTPNavigateParams& params, const std::wstring& request,
-                    XVUtils::IProgress* progress);
+                    XVUtils::IProgress* progress, bool& began);
 
 // An IPv6 address in square brackets, with the given zone suffix in place of its own.
 std::wstring BracketIPv6Address(std::wstring_view address, std::wstring_view zoneSuffix = {});

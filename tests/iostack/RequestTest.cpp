@@ -156,20 +156,38 @@ TEST(Exchange, AFailureOfTheConnectionIsNamedAndLeavesNoSessionOpen)
     }
 }
 
-// A request that the device stops taking may have gone out in part, and the device would read the next one as its rest:
-// the channel is given up, as after an answer that does not come.
-TEST(Exchange, ARequestThatTheDeviceStopsTakingGivesUpTheChannel)
+// A request that the device stops taking, or that is cancelled after its first byte, may have gone out in part, and the
+// device would read the next one as its rest: the channel is given up, as after an answer that does not come. One that
+// stops before any byte went out leaves the channel as it was.
+TEST(Exchange, ARequestThatBreaksOffAfterItsFirstByteGivesUpTheChannel)
 {
-    const std::pair<const char*, std::function<void(CScriptedConnection&)>> cases[] = {
-        {"a write that times out", [](auto& device) { device.writeResult = IOError_Timeout; }},
-        {"a write that takes nothing", [](auto& device) { device.pieceSize = 0; }},
+    // Sends a post of two writes, its header and its body, and stops where `stop` says.
+    using Stop = std::function<bool(const CScriptedConnection&)>;
+    const auto atOnce = [](const CScriptedConnection&) { return true; };
+    const auto afterTheHeader = [](const CScriptedConnection& device) {
+        return !device.requests.empty() && device.requests.back().ends_with("\r\n\r\n");
     };
-    for (const auto& [name, spoil] : cases) {
+    const std::tuple<const char*, std::function<void(CScriptedConnection&)>, Stop, HRESULT, bool> cases[] = {
+        {"a write that times out", [](auto& device) { device.writeResult = IOError_Timeout; }, nullptr, Error_Timeout,
+         true},
+        {"a write that takes nothing", [](auto& device) { device.pieceSize = 0; }, nullptr, Error_Timeout, true},
+        {"a write that fails", [](auto& device) { device.writeResult = IOError_Fail; }, nullptr, Error_IO_Write_Fail,
+         false},
+        {"a write that fails after the header",
+         [](auto& device) { device.writeResult = IOError_Fail, device.firstFailingWrite = 1; }, nullptr,
+         Error_IO_Write_Fail, true},
+        {"a cancel between the header and the body", [](auto&) {}, afterTheHeader, Error_Cancelled, true},
+        {"a cancel before the first byte", [](auto&) {}, atOnce, Error_Cancelled, false},
+    };
+    for (const auto& [name, spoil, stop, result, broken] : cases) {
         SCOPED_TRACE(name);
         CScriptedClient client({Ok("body")});
         spoil(*client.device);
-        EXPECT_EQ(client.Get(), Error_Timeout);
-        EXPECT_TRUE(client.device->broken);
+        CHTTPNavigateParams params = Request(L"/a", HTTP_METHOD_POST);
+        SetBody(params, "<job/>");
+        CStoppingProgress progress([&] { return stop && stop(*client.device); });
+        EXPECT_EQ(client->Navigate(&params, &progress), result);
+        EXPECT_EQ(client.device->broken, broken);
     }
 }
 

@@ -41,10 +41,11 @@ public:
 
     HRESULT Write(const BYTE* buffer, DWORD size, DWORD* count, XVUtils::IProgress*) override
     {
-        *count = SUCCEEDED(writeResult) ? std::min(size, pieceSize) : 0;
+        const HRESULT result = writes++ >= firstFailingWrite ? writeResult : S_OK;
+        *count = SUCCEEDED(result) ? std::min(size, pieceSize) : 0;
         requests.back() += AsText(buffer, *count);
         Note('w');
-        return writeResult;
+        return result;
     }
 
     void LockWrite() override
@@ -99,6 +100,8 @@ public:
     std::deque<HRESULT> openResults = {S_OK};
     HRESULT closeResult = S_OK;
     HRESULT writeResult = S_OK;
+    // Of the writes in the connection's life, counted from 0, the first that gives writeResult.
+    unsigned firstFailingWrite = 0;
     bool local = true;
     std::wstring host;
     std::wstring port;
@@ -108,6 +111,7 @@ public:
     // "r" and "w" for runs of reads and writes, "( )" for the read lock and "[ ]" for the write lock.
     std::string events;
     unsigned openAttempts = 0;
+    unsigned writes = 0;
     DWORD lastReadTimeout = 0;
     bool broken = false;
 
