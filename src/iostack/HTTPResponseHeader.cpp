@@ -19,8 +19,10 @@ constexpr wchar_t kContentLength[] = L"Content-Length";
 constexpr wchar_t kTransferEncoding[] = L"Transfer-Encoding";
 // Lists whose lines add up: a later line does not replace the codings of an earlier one.
 constexpr std::array kCodingLists = {kTransferEncoding, L"Content-Encoding"};
+// The fields by which a peer tells where the body ends.
+constexpr std::array kFramingFields = {kTransferEncoding, kContentLength};
 constexpr size_t kStatusDigits = 3;
-constexpr size_t kLongestNameOrValue = 1023;
+constexpr wchar_t kIdentity[] = L"identity";
 
 std::wstring Decode(std::string_view text)
 {
@@ -62,6 +64,7 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseResponseHeader");
     std::string_view rest = text;
     m_conflictingLengths = false;
+    m_framingNameSpaced = false;
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
     // A line that begins with a blank goes on with the one before: the fold counts as one blank. One right behind the
@@ -111,29 +114,33 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
     return S_OK;
 }
 
-// A line without its CR LF.
+// A line without its CR LF. Blanks between the name and its colon are removed, as a proxy removes them before it
+// forwards a response.
 void HTTPResponseHeader::ParseHeader(std::string_view line)
 {
     const size_t separator = line.find(':');
-    if (separator == 0 || separator == std::string_view::npos)
+    if (separator == std::string_view::npos)
         return;
-    const std::string_view name = line.substr(0, separator);
+    const std::string_view spelled = line.substr(0, separator);
+    const std::string_view name = TrimBlanks(spelled);
+    if (name.empty())
+        return;
     const std::string_view value = TrimBlanks(line.substr(separator + 1));
-    if (name.size() > kLongestNameOrValue || value.size() > kLongestNameOrValue)
-        return;
 
     const std::wstring wideName = Decode(name);
+    const auto isField = [&](const wchar_t* field) { return XVUtils::EqualsIgnoringCase(wideName, field); };
+    if (name.size() != spelled.size() && std::ranges::any_of(kFramingFields, isField))
+        m_framingNameSpaced = true;
     std::wstring decoded = Decode(value);
     const auto [entry, added] = entries.try_emplace(XVUtils::ToCi(wideName), decoded);
     if (added)
         return;
-    if (std::ranges::any_of(kCodingLists,
-                            [&](const wchar_t* list) { return XVUtils::EqualsIgnoringCase(wideName, list); })) {
+    if (std::ranges::any_of(kCodingLists, isField)) {
         entry->second.append(L", ").append(decoded);
         return;
     }
     // A later line replaces an earlier one, but two lengths that differ leave the body's end unknown.
-    if (XVUtils::EqualsIgnoringCase(wideName, kContentLength)) {
+    if (isField(kContentLength)) {
         const std::optional<DWORD> earlier = ParseDecimal(entry->second);
         m_conflictingLengths = m_conflictingLengths || !earlier || earlier != ParseDecimal(decoded);
     }
@@ -152,14 +159,25 @@ const wchar_t* HTTPResponseHeader::Find(const wchar_t* name) const
     return found != entries.end() ? found->second.c_str() : nullptr;
 }
 
+// `identity` leaves the body as it is, and its length to Content-Length.
+std::vector<std::wstring_view> HTTPResponseHeader::TransferCodings() const
+{
+    std::vector<std::wstring_view> codings = ListElements(TextOrEmpty(Find(kTransferEncoding)));
+    std::erase_if(codings, [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, kIdentity); });
+    return codings;
+}
+
 bool HTTPResponseHeader::IsContentChunked() const
 {
-    return IsChunkedAlone(TextOrEmpty(Find(kTransferEncoding)));
+    const std::vector<std::wstring_view> codings = TransferCodings();
+    return codings.size() == 1 && XVUtils::EqualsIgnoringCase(codings.front(), L"chunked");
 }
 
 bool HTTPResponseHeader::HasOtherTransferCodings() const
 {
-    return Find(kTransferEncoding) && !IsContentChunked();
+    // A field without a coding says nothing that can be believed.
+    const wchar_t* field = Find(kTransferEncoding);
+    return field && (ListElements(field).empty() || (!TransferCodings().empty() && !IsContentChunked()));
 }
 
 bool HTTPResponseHeader::IsContentLengthSpecified() const

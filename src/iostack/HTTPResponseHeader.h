@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace XVIOStack {
 
@@ -18,10 +19,14 @@ struct HTTPResponseHeader {
     void AddTrailer(std::string_view line);
 
     const wchar_t* Find(const wchar_t* name) const;
-    // Whether the transfer codings are `chunked` alone.
+    // Whether the transfer codings, `identity` aside, are `chunked` alone.
     bool IsContentChunked() const;
-    // Whether the header names transfer codings that are not `chunked` alone, which leave the body's end unknown.
+    // Whether the header names transfer codings that are not `chunked` alone, or none at all, which leave the body's
+    // end unknown. `identity` is no coding.
     bool HasOtherTransferCodings() const;
+    // Whether a Transfer-Encoding or Content-Length came with blanks before its colon. It is read without them, but a
+    // peer that framed the body for us may have missed it.
+    bool HasSpacedFramingName() const { return m_framingNameSpaced; }
     bool IsContentLengthSpecified() const;
     // Nothing when the header is missing, is not all digits, states more than kMaxContentLength, or was given twice
     // with different lengths.
@@ -37,7 +42,10 @@ private:
     HRESULT ParseStatusFromHeader(std::string_view& rest);
     void ParseHeader(std::string_view line);
 
+    std::vector<std::wstring_view> TransferCodings() const;
+
     bool m_conflictingLengths = false;
+    bool m_framingNameSpaced = false;
 };
 
 // The length of the first line with its CR LF; 0 when there is no whole line.

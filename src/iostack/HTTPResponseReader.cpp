@@ -55,7 +55,7 @@ std::optional<DWORD> ParseChunkSize(std::string_view line)
 CHTTPResponseReader::CHTTPResponseReader(IDeviceConnection& connection, IHTTPNavigateParams& params,
                                          HTTPResponseHeader& header, CHTTPContent& content)
     : m_connection(connection), m_params(params), m_header(header), m_content(content),
-      m_statusCallback(params.GetReadStatusCallback()), m_statusParam(params.GetReadStatusParam())
+      m_statusCallback(params.GetReadStatusCallback()), m_statusParam(params.GetReadStatusParam()), m_buffer(kReadSize)
 {}
 
 HRESULT CHTTPResponseReader::ReadResponse(IProgress* progress)
@@ -168,7 +168,7 @@ HRESULT CHTTPResponseReader::ReadHeader(IProgress& progress)
             XV_LOG_ERROR(L"CHTTPClient::ReadHeader zero bytes read (Error_IO_Read_Fail)");
             return GiveUpTheChannel(L"header bytes");
         }
-        XV_RETURN_IF_FAILED(ReadIntoBuffer(Room(), steps));
+        XV_RETURN_IF_FAILED(ReadIntoBuffer(std::min(Room(), kReadSize), steps));
         XV_RETURN_IF(!steps.Refresh(), Error_Cancelled);
     }
     return S_OK;
@@ -202,11 +202,10 @@ HRESULT CHTTPResponseReader::ReadContentKnownSize(IProgress& progress)
 HRESULT CHTTPResponseReader::ReadContentToEnd(IProgress& progress)
 {
     const auto hold = HoldProgress(progress);
-    DWORD allUnread = kBufferSize;
-    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
+    DWORD stored = static_cast<DWORD>(Unread().size());
+    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(std::max(stored, kReadSize)));
+    DWORD allUnread = stored;
     XV_RETURN_IF_FAILED(StoreUnread(allUnread));
-
-    DWORD stored = kBufferSize - allUnread;
 
     const auto shortTimeout = UseReadTimeout(m_connection, kEndOfBodySilenceMs);
     HRESULT hr = S_OK;
@@ -230,7 +229,7 @@ HRESULT CHTTPResponseReader::ReadContentChunked(IProgress& progress)
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ReadContentChunked");
     CProgressAggregator steps(&progress, 1);
     const auto hold = HoldProgress(steps);
-    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kBufferSize));
+    XV_RETURN_IF_FAILED(m_content.CreateContentBufferIfNeeded(kReadSize));
     XV_RETURN_IF_FAILED(BreakOffIfSilent(ReadChunks(steps)));
 
     // The chunks say how long the body is, whatever a header or a trailer claims.
@@ -256,7 +255,7 @@ HRESULT CHTTPResponseReader::ReadChunkSize(IProgress& progress, DWORD& size)
     while (FindNextHeaderLen(Unread()) == 0) {
         if (Room() == 0) {
             XV_LOG_ERROR(L"%s Error_Fail no more space in buffer used=%d len=%d", kReadContentChunked, m_used,
-                         kBufferSize);
+                         kLongestHeader);
             GiveUpTheChannel(L"bytes in a chunk's size line");
             XV_RETURN(Error_Fail);
         }
@@ -317,7 +316,7 @@ HRESULT CHTTPResponseReader::ReadTrailerLine(IProgress& progress)
     while (FindNextHeaderLen(Unread()) <= kCrLf.size()) {
         if (Room() == 0) {
             XV_LOG_ERROR(L"%s Error_Fail no more space in buffer while reading trailing headers, used=%d len=%d",
-                         kReadContentChunked, m_used, kBufferSize);
+                         kReadContentChunked, m_used, kLongestHeader);
             GiveUpTheChannel(L"bytes in a trailer line");
             XV_RETURN(Error_Fail);
         }
@@ -411,6 +410,8 @@ HRESULT CHTTPResponseReader::ReadIntoBuffer(DWORD most, IProgress& progress)
         m_used -= m_position;
         std::memmove(m_buffer.data(), m_buffer.data() + std::exchange(m_position, 0), m_used);
     }
+    if (m_buffer.size() < m_used + most)
+        m_buffer.resize(std::max<size_t>(m_used + most, std::min<size_t>(2 * m_buffer.size(), kLongestHeader)));
     DWORD count = 0;
     const HRESULT hr = ReadData(m_buffer.data() + m_used, most, progress, count);
     m_used += count;

@@ -3,7 +3,7 @@
 #include "iostack/HTTPContent.h"
 #include "iostack/HTTPResponseHeader.h"
 
-#include <array>
+#include <vector>
 
 namespace XVIOStack {
 
@@ -23,6 +23,9 @@ public:
     static constexpr unsigned kMaxInterimResponses = 10;
     // Of a body that ends in silence or by its chunks.
     static constexpr DWORD kMaxUnstatedBodyLength = DWORD{1} << 30;
+    // Of a header, and of a chunk's size line or a trailer line. Lines far longer than the URI of 8,000 octets that
+    // HTTP asks for are held; a longer one fails the response, and is never dropped.
+    static constexpr DWORD kLongestHeader = 0x10000;
 
 private:
     enum State {
@@ -35,7 +38,8 @@ private:
         rs_finish,
     };
 
-    static constexpr DWORD kBufferSize = 4096;
+    // What one read of a header asks for, so that little of the body is read ahead with it.
+    static constexpr DWORD kReadSize = 4096;
 
     // Does the work of the current state and moves on to the next.
     HRESULT Advance(XVUtils::CProgressAggregator& steps);
@@ -68,7 +72,7 @@ private:
     // The buffer holds what was read for a header or a line, and whatever came with it.
     std::string_view Unread() const;
     std::string_view Take(size_t most);
-    DWORD Room() const { return kBufferSize - static_cast<DWORD>(Unread().size()); }
+    DWORD Room() const { return kLongestHeader - static_cast<DWORD>(Unread().size()); }
     HRESULT ReadIntoBuffer(DWORD most, XVUtils::IProgress& progress);
     // Moves up to `remaining` unread bytes into the content, and takes them off that count.
     HRESULT StoreUnread(DWORD& remaining);
@@ -85,7 +89,8 @@ private:
     unsigned m_interimResponses = 0;
     // Whether any byte of the response has come.
     bool m_received = false;
-    std::array<BYTE, kBufferSize> m_buffer{};
+    // Grows with what a header or a line needs, up to kLongestHeader.
+    std::vector<BYTE> m_buffer;
     DWORD m_position = 0;
     DWORD m_used = 0;
 };

@@ -85,11 +85,4 @@ inline std::vector<std::wstring_view> ListElements(std::wstring_view list)
     return elements;
 }
 
-// Whether the transfer codings that a header lists are `chunked` alone.
-inline bool IsChunkedAlone(std::wstring_view codings)
-{
-    const std::vector<std::wstring_view> elements = ListElements(codings);
-    return elements.size() == 1 && XVUtils::EqualsIgnoringCase(elements.front(), L"chunked");
-}
-
 } // namespace XVIOStack

@@ -150,6 +150,10 @@ HRESULT CNavigateClientRecord::HandBack(CHTTPClient& client) const
     client.m_header.statusText = FromBstr(m_record.statusText);
     client.SetHeaders(CharactersToBytes(FromBstr(m_record.headerText)).c_str());
     client.SetStatusCode(static_cast<int>(m_record.statusCode));
+    // We read such a field without its blanks; the communicator, which framed the body, may have taken it for another.
+    XV_FAIL_IF(client.m_header.HasSpacedFramingName(), IOError_Fail,
+               L"IONetworkProxyCom - Navigate: the body's framing is named with blanks before its colon, and the "
+               L"communicator may have read the body otherwise");
     client.m_content.Truncate(m_record.contentLength);
     XV_RETURN_IF((m_record.content.vt & VT_ARRAY) == 0, S_OK);
 

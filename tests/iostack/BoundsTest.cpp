@@ -132,7 +132,7 @@ std::string Line(const std::string& start, size_t size)
 
 TEST(Bounds, NoLineOfAResponseIsLongerThanItsBuffer)
 {
-    constexpr size_t kBuffer = 4096;
+    constexpr size_t kBuffer = CHTTPResponseReader::kLongestHeader;
     const std::string trailer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: T\r\n\r\n1\r\n.\r\n0\r\n";
     const std::tuple<const char*, Pieces, Fetched> cases[] = {
         {"a header at the bound",
@@ -143,8 +143,7 @@ TEST(Bounds, NoLineOfAResponseIsLongerThanItsBuffer)
          {Error_IO_Read_Fail, 0, "", 1, true}},
         {"a size line at the bound", {{kChunked}, {Line("1;", kBuffer) + ".\r\n0\r\n\r\n"}}, {S_OK, 1, ".", 1, false}},
         {"one more byte", {{kChunked}, {Line("1;", kBuffer + 1) + ".\r\n0\r\n\r\n"}}, {Error_Fail, 0, "", 1, true}},
-        // A value that long is refused, but the channel stays in step.
-        {"a trailer at the bound", {{trailer}, {Line("T: ", kBuffer) + "\r\n"}}, {Error_Fail, 1, ".", 1, false}},
+        {"a trailer at the bound", {{trailer}, {Line("T: ", kBuffer) + "\r\n"}}, {S_OK, 1, ".", 1, false}},
         {"one more byte", {{trailer}, {Line("T: ", kBuffer + 1) + "\r\n"}}, {Error_Fail, 1, ".", 1, true}},
     };
     for (const auto& [name, answer, expected] : cases) {

@@ -229,6 +229,34 @@ TEST_F(NetworkConnection, AnExchangeThatWentWrongInAnyWayFails)
     }
 }
 
+// The communicator frames the body itself. A field that frames it, spelled with blanks before its colon, may have been
+// missed there, and the answer is refused; any other field is read without the blanks, and lines of any length stay.
+TEST_F(NetworkConnection, EveryLineOfTheHeaderHandedBackIsReadOrTheAnswerRefused)
+{
+    const std::string location = "http://192.0.2.1/" + std::string(8000, 'l');
+    const std::tuple<std::string, HRESULT, const wchar_t*, std::string> cases[] = {
+        {"Location: " + location, S_OK, L"Location", location},
+        {"Content-Encoding : gzip", S_OK, L"Content-Encoding", "gzip"},
+        {"X-Long: " + std::string(70000, 'v'), S_OK, L"X-Long", std::string(70000, 'v')},
+        {"Transfer-Encoding : chunked", Error_Fail, nullptr, ""},
+        {"Content-Length\t: 6", Error_Fail, nullptr, ""},
+    };
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    for (const auto& [line, result, name, value] : cases) {
+        SCOPED_TRACE(line.substr(0, 30));
+        script.navigate = [&](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            info.statusCode = 201;
+            Put(info.headerText, BytesToCharacters("HTTP/1.1 201 Created\r\n" + line + "\r\n\r\n").c_str());
+            return S_OK;
+        };
+        EXPECT_EQ(client->Navigate(L"/Scan/Jobs", HTTP_METHOD_POST, nullptr), result);
+        if (name) {
+            const wchar_t* found = client->GetHeaderEntry(name);
+            EXPECT_EQ(found ? std::wstring(found) : L"-", std::wstring(value.begin(), value.end()));
+        }
+    }
+}
+
 TEST_F(NetworkConnection, ContentIsStreamedOrHandedOverAndMayBeRefused)
 {
     const auto client = MakeDisposable<CHTTPClient>(Connect().get());

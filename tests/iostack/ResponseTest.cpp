@@ -1,3 +1,4 @@
+#include "iostack/HTTPResponseReader.h"
 #include "tests/iostack/ScriptedConnection.h"
 #include "tests/support/Fuzz.h"
 
@@ -6,6 +7,7 @@ namespace TransportTests {
 namespace {
 
 const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: CHUNKED\r\n\r\n";
+constexpr size_t kLongestHeader = CHTTPResponseReader::kLongestHeader;
 const std::string kOkHeader = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
 
 std::string ChunkedAs(const std::string& coding)
@@ -82,6 +84,16 @@ const GoodResponse kGoodResponses[] = {
     {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\t \r\n\t5 \r\n\r\nhello", "", 200, "hello"},
     {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n\tchunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200, "hi"},
     {"HTTP/1.1 200 OK\r\n Content-Length: 9\r\nContent-Length: 2\r\n\r\nhi", "", 200, "hi"},
+    // Blanks between a name and its colon are removed, as a proxy removes them.
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200, "hi"},
+    {"HTTP/1.1 200 OK\r\nContent-Length\t \t: 2\r\n\r\nhi", "", 200, "hi"},
+    // A line of any length that the header can hold.
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding: " + std::string(1500, ',') + "chunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200,
+     "hi"},
+    // `identity` is no coding, and leaves the length to Content-Length.
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 2\r\n\r\nhi", "", 200, "hi"},
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Identity\r\n\r\n", "until silence", 200, "until silence"},
+    {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n2\r\nhi\r\n0\r\n", "\r\n", 200, "hi"},
 };
 
 struct Answer {
@@ -148,7 +160,7 @@ TEST(Response, AMalformedOneIsRefused)
         {"HTTP/1.1\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1\r\nX: 200 OK\r\n\r\n", Error_IO_Read_Fail, true, 0}, // no status of its own
         {"\r\n\r\n", Error_IO_Read_Fail, true, 0},
-        {"HTTP/1.1 200 OK\r\nX: " + std::string(4096, 'x') + "\r\n\r\n", Error_IO_Read_Fail, true, 0},
+        {"HTTP/1.1 200 OK\r\nX: " + std::string(kLongestHeader, 'x') + "\r\n\r\n", Error_IO_Read_Fail, true, 0},
         {"HTTP/1.1 200 OK\r\nContent-Length: 4294967298\r\n\r\nhi", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
@@ -157,7 +169,8 @@ TEST(Response, AMalformedOneIsRefused)
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 3\r\nContent-length: 5\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\tContent-Length: 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
-        {kChunked + "2;" + std::string(4096, 'x') + "\r\nhi\r\n0\r\n\r\n", Error_Fail, true, 200},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length : 3\r\n\r\nhello", Error_IO_Read_Fail, true, 200},
+        {kChunked + "2;" + std::string(kLongestHeader, 'x') + "\r\nhi\r\n0\r\n\r\n", Error_Fail, true, 200},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: A\r\n\r\n0\r\nB: 1\r\n\r\n", Error_Fail, false,
          200},
         {"HTTP/1.1 301 Moved\r\n\r\n", Error_Redirect_NoLocation, false, 301},
@@ -168,8 +181,9 @@ TEST(Response, AMalformedOneIsRefused)
         cases.emplace_back(std::string("HTTP/1.1 ") + status + "\r\n" + kOkHeader.substr(17) + "hello",
                            Error_IO_Read_Fail, true, 0);
     // Only chunked alone says where the body ends.
-    for (const char* codings : {"gzip, chunked", "gzip", "identity", "chunked, gzip", "chunked, chunked", "",
-                                "chunked\r\nTransfer-Encoding: gzip", "gzip\r\nTransfer-Encoding: chunked"})
+    for (const char* codings : {"gzip, chunked", "gzip", "identity, gzip", "chunked, gzip", "chunked, chunked", "",
+                                " , ", "chunked\r\nTransfer-Encoding: gzip", "gzip\r\nTransfer-Encoding: chunked",
+                                "chunked\r\nTransfer-Encoding : gzip", "identity\r\nTransfer-Encoding\t: gzip"})
         cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") + codings +
                                "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
                            Error_IO_Read_Fail, true, 200);
@@ -212,7 +226,8 @@ TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
     EXPECT_STREQ(client->GetHeaderEntry(L"x-sum"), L"1");
     EXPECT_STREQ(client->GetHeaderEntry(L"X"), L"1:2");
     EXPECT_STREQ(client->GetHeaderEntry(L"Y"), L"");
-    for (const wchar_t* name : {L"", L"Long", static_cast<const wchar_t*>(nullptr)})
+    EXPECT_EQ(TextOrEmpty(client->GetHeaderEntry(L"Long")), std::wstring(1024, L'x'));
+    for (const wchar_t* name : {L"", static_cast<const wchar_t*>(nullptr)})
         EXPECT_EQ(client->GetHeaderEntry(name), nullptr);
     EXPECT_EQ(client->GetHeader(), header + "X-Sum:1 \r\n\r\n");
 
@@ -253,22 +268,28 @@ TEST(Response, TheReasonIsWhatFollowsTheStatusAndItsBlank)
     }
 }
 
-TEST(Response, KeepsAHeaderWhoseNameAndValueHaveAtMost1023Characters)
+// Far beyond a URI of 8,000 octets, which HTTP asks every peer to take; a header that the reader cannot hold fails
+// whole (see Bounds).
+TEST(Response, KeepsEveryLineThatTheHeaderHolds)
 {
-    const std::string longest(1023, 'n');
-    const std::tuple<std::string, std::string, bool> cases[] = {
-        {longest, "v", true},
-        {longest + 'n', "v", false},
-        {"A", longest, true},
-        {"A", longest + 'n', false},
+    const std::string longest(kLongestHeader - 100, 'n');
+    const std::tuple<std::string, std::string> cases[] = {
+        {std::string(1024, 'n'), "v"},
+        {"Location", "http://192.0.2.1/" + std::string(1500, 'l')},
+        {"Location", "http://192.0.2.1/" + std::string(8000, 'l')},
+        {"A", longest},
+        {longest, "v"},
     };
-    for (const auto& [name, value, kept] : cases) {
+    for (const auto& [name, value] : cases) {
         SCOPED_TRACE(testing::Message() << name.size() << ' ' << value.size());
-        CScriptedClient client({"HTTP/1.1 200 OK\r\n" + name + ": " + value + "\r\nContent-Length: 0\r\n\r\n"});
-        ASSERT_EQ(client.Get(), S_OK);
-        const std::wstring wideName(name.begin(), name.end());
-        const wchar_t* found = client->GetHeaderEntry(wideName.c_str());
-        EXPECT_EQ(found ? std::wstring(found) : L"-", kept ? std::wstring(value.begin(), value.end()) : L"-");
+        for (const DWORD pieceSize : {kWhole, DWORD{1000}}) {
+            CScriptedClient client(
+                {"HTTP/1.1 201 Created\r\n" + name + ": " + value + "\r\nContent-Length: 0\r\n\r\n"});
+            client.device->pieceSize = pieceSize;
+            ASSERT_EQ(client.Get(), S_OK);
+            const wchar_t* found = client->GetHeaderEntry(std::wstring(name.begin(), name.end()).c_str());
+            EXPECT_EQ(found ? std::wstring(found) : L"-", std::wstring(value.begin(), value.end()));
+        }
     }
 }
 
@@ -326,14 +347,14 @@ TEST(Response, KeepsNothingOfAChunkThatIsTooLargeToHold)
 
 TEST(Response, AHeaderMayFillTheReadersBufferButNoMore)
 {
-    for (const size_t size : {4096, 4097}) {
+    for (const size_t size : {kLongestHeader, kLongestHeader + 1}) {
         const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: ";
         const std::string header = start + std::string(size - start.size() - 4, 'x') + "\r\n\r\n";
         for (const DWORD pieceSize : {kWhole, DWORD{1}}) {
             SCOPED_TRACE(testing::Message() << size << ' ' << pieceSize);
             const Answer answer = Fetch(header + "hi", pieceSize);
             const Answer expected =
-                size <= 4096 ? Answer{S_OK, 200, "hi", header} : Answer{Error_IO_Read_Fail, 0, "", "", true};
+                size <= kLongestHeader ? Answer{S_OK, 200, "hi", header} : Answer{Error_IO_Read_Fail, 0, "", "", true};
             EXPECT_EQ(answer, expected);
         }
     }
