@@ -47,11 +47,15 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
             The page's header is framed:
               compact-chunked    "Transfer-Encoding:chunked", which is sound, so the scan works
               padded-chunked     "Transfer-Encoding: chunked " with a blank after it, which is sound too
+              long-codings       "Transfer-Encoding:", 2,000 empty list elements and "chunked" on one line, sound
+              spaced-chunked     "Transfer-Encoding : chunked", read without the blank over USB; over the network
+                                 the communicator frames the body, and the driver refuses it
               negative-length    "Content-Length: -1"
               word-length        "Content-Length: abc"
               two-lengths        the true Content-Length, and then a second one of half of it
               hex-chunk-size     each chunk's size is written with "0x" in front
               gzip-chunked       "Transfer-Encoding: gzip, chunked", with the page's bytes unchanged in chunks
+              spaced-gzip        "Content-Encoding : gzip", with the page's bytes unchanged
             With JPEG pages:
               early-end          the page's data ends at its half with an end-of-image marker
               huge-frame         the page's frame says 65535 x 65535

@@ -42,7 +42,7 @@ bool SendsNoPage(Fault fault)
 bool Mislabels(Fault fault)
 {
     return fault == Fault::HtmlPage || fault == Fault::XmlPage || fault == Fault::GzipPage ||
-           fault == Fault::GzipChunked;
+           fault == Fault::GzipChunked || fault == Fault::SpacedGzip;
 }
 
 // Whichever framing the device uses, these faults need one of their own.
@@ -51,6 +51,8 @@ std::optional<bool> ChunksFor(Fault fault)
     switch (fault) {
     case Fault::CompactChunked:
     case Fault::PaddedChunked:
+    case Fault::LongCodings:
+    case Fault::SpacedChunked:
     case Fault::HexChunkSize:
     case Fault::SilentInChunk:
     case Fault::GzipChunked:
@@ -272,6 +274,7 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
         type == response.headers.end() ? "" : "Content-Type: " + type->second + std::string(kLineEnd);
     const std::string afterStatus = statusLine + std::string(kLineEnd);
     constexpr std::string_view kChunked = "Transfer-Encoding: chunked";
+    constexpr std::size_t kEmptyCodings = 2000;
     switch (fault) {
     case Fault::GarbledStatus:
         Replace(head, statusLine, "HTTP/1.1 2OO OK");
@@ -284,6 +287,12 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
         break;
     case Fault::PaddedChunked:
         Replace(head, kChunked, "Transfer-Encoding: chunked ");
+        break;
+    case Fault::LongCodings:
+        Replace(head, kChunked, "Transfer-Encoding: " + std::string(kEmptyCodings, ',') + "chunked");
+        break;
+    case Fault::SpacedChunked:
+        Replace(head, kChunked, "Transfer-Encoding : chunked");
         break;
     case Fault::NegativeLength:
         Replace(head, length, "Content-Length: -1\r\n");
@@ -307,6 +316,9 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
         break;
     case Fault::GzipChunked:
         Replace(head, kChunked, "Transfer-Encoding: gzip, chunked");
+        break;
+    case Fault::SpacedGzip:
+        Replace(head, afterStatus, afterStatus + "Content-Encoding : gzip\r\n");
         break;
     default:
         break;

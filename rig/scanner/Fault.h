@@ -42,6 +42,8 @@ enum class Fault {
     // The page's header is framed in ways that a strict peer may not take for granted, yet are sound HTTP.
     CompactChunked, // "Transfer-Encoding:chunked"
     PaddedChunked,  // "Transfer-Encoding: chunked " with a blank after the value
+    LongCodings,    // "Transfer-Encoding: " and 2,000 empty elements of a list before "chunked", on one line
+    SpacedChunked,  // "Transfer-Encoding : chunked", which a recipient reads without the blank, or refuses
     // The page's framing is broken.
     NegativeLength, // "Content-Length: -1"
     WordLength,     // "Content-Length: abc"
@@ -58,6 +60,7 @@ enum class Fault {
     XmlPage,     // "Content-Type: text/xml"
     GzipPage,    // "Content-Encoding: gzip"
     GzipChunked, // "Transfer-Encoding: gzip, chunked", in chunks
+    SpacedGzip,  // "Content-Encoding : gzip"
 };
 
 struct FaultScope {

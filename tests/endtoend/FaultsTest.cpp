@@ -36,7 +36,7 @@ constexpr auto kLongestWaitAfterEarlyFailure = 5s;
 
 enum class Bound { AnyFailure, Silence, EarlyFailure, UnansweredPage };
 
-enum class Links { Both, UsbOnly };
+enum class Links { Both, UsbOnly, NetworkOnly };
 
 struct FaultCase {
     std::string name;
@@ -170,9 +170,13 @@ const FaultCase kCases[] = {
     {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"XmlPage", Fault::XmlPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"SpacedGzip", Fault::SpacedGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     // Over the network the communicator frames the body.
     {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::UsbOnly},
+    // Over USB the driver reads the field without its blank; the communicator may have framed the body otherwise.
+    {"SpacedChunked", Fault::SpacedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
+     Bound::AnyFailure, Links::NetworkOnly},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -211,7 +215,7 @@ std::vector<std::tuple<Link, FaultCase>> OverLinks(const std::vector<FaultCase>&
     std::vector<std::tuple<Link, FaultCase>> all;
     for (const Link link : {Link::Usb, Link::Network}) {
         for (const FaultCase& test : cases) {
-            if (link == Link::Usb || test.links == Links::Both)
+            if (test.links == Links::Both || (link == Link::Usb) == (test.links == Links::UsbOnly))
                 all.emplace_back(link, test);
         }
     }
@@ -347,9 +351,16 @@ INSTANTIATE_TEST_SUITE_P(, SoundFraming, EachLink(), testing::PrintToStringParam
 // Sound HTTP that a device may send: each side comes whole, and as it is.
 TEST_P(SoundFraming, DeliversEachPageExactly)
 {
-    const std::pair<const char*, Fault> faults[] = {{"no blank before chunked", Fault::CompactChunked},
-                                                    {"a blank after chunked", Fault::PaddedChunked}};
-    for (const auto& [name, fault] : faults) {
+    const std::tuple<const char*, Fault, bool> faults[] = {
+        {"no blank before chunked", Fault::CompactChunked, true},
+        {"a blank after chunked", Fault::PaddedChunked, true},
+        {"a long line of codings", Fault::LongCodings, true},
+        // Over the network the communicator, which frames the body, may not have read such a field.
+        {"a blank before the colon", Fault::SpacedChunked, GetParam() == Link::Usb},
+    };
+    for (const auto& [name, fault, overThisLink] : faults) {
+        if (!overThisLink)
+            continue;
         for (const ScanSource source : {Platen, Duplex}) {
             SCOPED_TRACE(testing::Message() << name << (source == Duplex ? " in duplex" : ""));
             const std::vector<Page> sides = {NoisePage(ColorMode::Color, 96, 160, 1),

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace Rig {
 
@@ -56,6 +57,24 @@ std::uint64_t ChunkSize(std::string_view line)
     if (!rest.empty() && rest.front() != ';')
         throw ExchangeFailure{kBadResponse};
     return size;
+}
+
+// Empty elements of the list count for nothing.
+bool IsChunkedAlone(std::string_view codings)
+{
+    std::vector<std::string_view> elements;
+    while (!codings.empty()) {
+        const std::size_t comma = std::min(codings.size(), codings.find(','));
+        std::string_view element = codings.substr(0, comma);
+        codings.remove_prefix(std::min(codings.size(), comma + 1));
+        element.remove_prefix(std::min(element.size(), element.find_first_not_of(kBlanks)));
+        element = element.substr(0, element.find_last_not_of(kBlanks) + 1);
+        if (!element.empty())
+            elements.push_back(element);
+    }
+    constexpr std::string_view kChunked = "chunked";
+    return elements.size() == 1 && elements.front().size() == kChunked.size() &&
+           _strnicmp(elements.front().data(), kChunked.data(), kChunked.size()) == 0;
 }
 
 } // namespace
@@ -125,7 +144,7 @@ void CResponseStream::ChooseFraming(bool answersHead)
 {
     if (answersHead || m_status == XVIOStack::kStatusNoContent || m_status == XVIOStack::kStatusNotModified)
         return;
-    if (_stricmp(Header("Transfer-Encoding").value_or("").c_str(), "chunked") == 0) {
+    if (IsChunkedAlone(Header("Transfer-Encoding").value_or(""))) {
         m_framing = Framing::Chunked;
         return;
     }
