@@ -332,8 +332,7 @@ bool IsDecodable(const JPEGHeader& header)
                isDefined(header.m_acTables, component.m_Ta);
     };
     return !header.m_components.empty() && header.m_components.size() <= kMaxComponents && !AreComponentsRgb(header) &&
-           header.m_traits.lNumCols > 0 &&
-           IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
+           header.m_traits.lNumCols > 0 && IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
            std::ranges::all_of(header.m_components, isUsable);
 }
 

@@ -35,7 +35,7 @@ struct JPEGHeader {
     unsigned m_restartInterval = 0; // in MCUs; 0 for none
     bool m_bG3Fax = false;
     std::optional<std::uint8_t> m_adobeTransform; // how an Adobe segment says the components are coded
-    bool m_bComplete = false; // the entropy-coded data comes next
+    bool m_bComplete = false;                     // the entropy-coded data comes next
 };
 
 // Each of these reads the segment whose marker has just been read. False says that the image cannot be decoded.

@@ -84,6 +84,19 @@ Bytes MarkedRgb(const Bytes& jpeg)
     return file;
 }
 
+// Components named 'R', 'G' and 'B', and no Adobe segment to say otherwise: RGB, which they are not.
+Bytes NamedRgb(const Bytes& jpeg)
+{
+    Bytes file = jpeg;
+    std::size_t at = 2;
+    while (file.at(at + 1) != 0xC0)
+        at += 2 + file.at(at + 2) * 256u + file.at(at + 3);
+    const std::size_t firstComponent = at + 10;
+    for (std::size_t component = 0; component < 3; ++component)
+        file.at(firstComponent + 3 * component) = "RGB"[component];
+    return file;
+}
+
 // The scanned pages are 96 x 160 pixels in colour.
 const FaultCase kCases[] = {
     // The transfer breaks.
@@ -150,7 +163,8 @@ const FaultCase kCases[] = {
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
      Bound::EarlyFailure},
     // A JPEG page that is not the page, though its job says that all is well: it ends early, leaves its height to a
-    // DNL that is not the job's, or is coded as RGB. A page is also not the page that its number does not follow.
+    // DNL that is not the job's, or is coded as RGB, by an Adobe segment or by its components' names. A page is also
+    // not the page that its number does not follow.
     {"EarlyEndFed", Fault::EarlyEnd, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"UnendedJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(WithoutEoi(EndedEarly(*page.data))); }},
@@ -165,6 +179,10 @@ const FaultCase kCases[] = {
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
     {"RgbJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
+    {"RgbNamedJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
+    {"RgbNamedJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
     // A 200 whose body is the page, though its header says that it is something else.
     {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},

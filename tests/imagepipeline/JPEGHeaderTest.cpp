@@ -223,8 +223,9 @@ TEST(JPEGHeader, RefusesThreeComponentsCodedAsRgb)
     // A lone component is grey, whatever its name.
     const SyntheticJpeg grey = SyntheticJpeg{8, 8, {{1, 1}}}.Randomize();
     const Bytes frame = Patched(grey.Frame(8), 10, 'R');
-    EXPECT_EQ(Decode(kSoi + grey.QuantTables() + frame + grey.HuffmanTables() + grey.Scan() + grey.Data() + kEoi).status,
-              IP_DONE);
+    EXPECT_EQ(
+        Decode(kSoi + grey.QuantTables() + frame + grey.HuffmanTables() + grey.Scan() + grey.Data() + kEoi).status,
+        IP_DONE);
 }
 
 // A segment is passed over by its length when it leaves at most 15000 bytes to skip, and nothing in it is then taken
