@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
 #include <numeric>
 #include <thread>
 
@@ -814,5 +815,67 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         ASSERT_EQ(Start(Jpeg(24)), kSuccess);
         EXPECT_EQ(ReadToTheEnd({S_FALSE}, 7), decoded);
         EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+    }
+}
+
+// A page's rows are held to its job by the row: one short of the job fails, exact and one more are good. On the platen
+// the job's height holds, whether the frame states the rows or leaves them to a DNL, and what lies beyond it is thrown
+// away. The feeder's rows are those of its DNL or its data, where the frame's height cuts off the padding of the last
+// row of MCUs, and its job states at the page's end how many it has.
+TEST_F(JpegScanning, APagesRowsAreHeldToItsJobByOne)
+{
+    std::map<unsigned, Bytes> decoded;
+    for (const unsigned rows : {23, 24, 25})
+        decoded[rows] = Decoded(rows);
+    const struct {
+        const char* name;
+        WORD method;
+        Bytes data;
+        unsigned decodedRows; // of the image, as Decoded gives them
+        DWORD totalLines;
+        DWORD rows; // of a good page; 0 when it fails
+    } cases[] = {
+        {"platen, framed one short", T_METHOD_FLATBED, Jpeg(23), 23, 0, 0},
+        {"platen, framed exactly", T_METHOD_FLATBED, Jpeg(24), 24, 0, 24},
+        {"platen, framed one more", T_METHOD_FLATBED, Jpeg(25), 25, 0, 0},
+        {"platen, a DNL one short", T_METHOD_FLATBED, WithDnl(Jpeg(23), 23), 23, 0, 0},
+        {"platen, a DNL of the job's height", T_METHOD_FLATBED, WithDnl(Jpeg(24), 24), 24, 0, 24},
+        {"platen, a DNL one more", T_METHOD_FLATBED, WithDnl(Jpeg(25), 25), 25, 0, 24},
+        {"platen, one short of the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 25, 0},
+        {"platen, the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 24, 24},
+        {"platen, one more than the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 23, 24},
+        {"feeder, a DNL one short", T_METHOD_ADF, WithDnl(Jpeg(23), 23), 23, 24, 0},
+        {"feeder, a DNL of the lines stated", T_METHOD_ADF, WithDnl(Jpeg(24), 24), 24, 24, 24},
+        {"feeder, a DNL one more", T_METHOD_ADF, WithDnl(Jpeg(25), 25), 25, 24, 25},
+        {"feeder, one short of the lines stated", T_METHOD_ADF, Jpeg(24), 24, 25, 0},
+        {"feeder, the lines stated", T_METHOD_ADF, Jpeg(24), 24, 24, 24},
+        {"feeder, one more than the lines stated", T_METHOD_ADF, Jpeg(24), 24, 23, 24},
+        {"feeder, framed one short of the lines stated", T_METHOD_ADF, Jpeg(23), 23, 24, 0},
+        {"feeder, framed as the lines stated", T_METHOD_ADF, Jpeg(23), 23, 23, 23},
+        {"feeder, framed short, stating nothing", T_METHOD_ADF, Jpeg(23), 23, 0, 23},
+    };
+    for (const bool backSide : {false, true}) {
+        for (const auto& [name, method, data, decodedRows, totalLines, rows] : cases) {
+            if (backSide && method != T_METHOD_ADF)
+                continue;
+            SCOPED_TRACE(testing::Message() << name << (backSide ? ", on a back side" : ""));
+            Call(&IADF3::ADFEndJob);
+            if (backSide)
+                PassAFrontSide(40);
+            else
+                Prepare(method, method == T_METHOD_ADF ? 40 : 24);
+            StartPage({.data = data, .lineBytes = kWidth, .totalLines = totalLines});
+            const Outcome end = ReadAll();
+            if (rows == 0) {
+                EXPECT_TRUE(end == kEndOfPage || end == Outcome{S_FALSE} || end == Failure(TERR_UNKNOWN)) << end;
+                EXPECT_LT(received.size(), 24 * kWidth);
+                EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+                continue;
+            }
+            EXPECT_EQ(end, method == T_METHOD_ADF ? kEndOfPage : Outcome{S_FALSE});
+            const Bytes& image = decoded[decodedRows];
+            EXPECT_EQ(received, backSide ? Turned(image) : Lines(image, 0, rows));
+            EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+        }
     }
 }

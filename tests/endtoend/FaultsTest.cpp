@@ -163,8 +163,8 @@ const FaultCase kCases[] = {
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
      Bound::EarlyFailure},
     // A JPEG page that is not the page, though its job says that all is well: it ends early, leaves its height to a
-    // DNL that is not the job's, or is coded as RGB, by an Adobe segment or by its components' names. A page is also
-    // not the page that its number does not follow.
+    // DNL that is not the job's, is framed a row shorter than its job's lines, or is coded as RGB, by an Adobe segment
+    // or by its components' names. A page is also not the page that its number does not follow.
     {"EarlyEndFed", Fault::EarlyEnd, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"UnendedJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(WithoutEoi(EndedEarly(*page.data))); }},
@@ -175,6 +175,9 @@ const FaultCase kCases[] = {
      }},
     {"LowDnlJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(WithDnl(*page.data, page.width, page.height / 2)); }},
+    {"ShortFrameJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
+     Bound::AnyFailure, Links::Both,
+     [](const Page& page) { return AsJpeg(Reframed(*page.data, page.width, page.height - 1)); }},
     {"RgbJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
     {"RgbJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
