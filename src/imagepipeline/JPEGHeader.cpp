@@ -286,9 +286,10 @@ void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHea
 
     if (marker == Marker::kApp1 && identifier == "G3F")
         ReadG3Fax(reader, length, header);
-    else if (marker == Marker::kApp0 && IsJfif(identifier))
+    else if (marker == Marker::kApp0 && IsJfif(identifier)) {
+        header.m_bJfif = true;
         ReadJfif(reader, length, header.m_traits);
-    else if (marker == Marker::kApp14 && identifier == "Ado")
+    } else if (marker == Marker::kApp14 && identifier == "Ado")
         ReadAdobe(reader, length, header);
     else if (marker == Marker::kApp1 && length == kCompactHeaderLength)
         ReadCompactHeader(reader, header);
@@ -318,6 +319,8 @@ bool AreComponentsRgb(const JPEGHeader& header)
         return false;
     if (header.m_adobeTransform)
         return *header.m_adobeTransform == kUntransformed;
+    if (header.m_bJfif)
+        return false;
     return std::ranges::equal(header.m_components, kRgbIdentifiers, {}, &JPEGComponent::m_id);
 }
 

@@ -34,6 +34,7 @@ struct JPEGHeader {
     std::array<AcTable, kTableSlots> m_acTables;
     unsigned m_restartInterval = 0; // in MCUs; 0 for none
     bool m_bG3Fax = false;
+    bool m_bJfif = false;                         // whose components are YCbCr
     std::optional<std::uint8_t> m_adobeTransform; // how an Adobe segment says the components are coded
     bool m_bComplete = false;                     // the entropy-coded data comes next
 };
@@ -51,7 +52,7 @@ void SkipSegment(CSegmentReader& reader);
 LONG ReadNumberOfLines(CSegmentReader& reader);
 
 // Whether three components are red, green and blue rather than YCbCr. An Adobe segment says so by its transform 0;
-// without one, the components' identifiers 'R', 'G' and 'B' say so.
+// without one, a JFIF segment says that they are YCbCr, and without either the identifiers 'R', 'G' and 'B' say RGB.
 bool AreComponentsRgb(const JPEGHeader& header);
 
 // Also false for three components that are not YCbCr, which the colour conversion would take for it.

@@ -84,13 +84,21 @@ Bytes MarkedRgb(const Bytes& jpeg)
     return file;
 }
 
-// Components named 'R', 'G' and 'B', and no Adobe segment to say otherwise: RGB, which they are not.
+// Components named 'R', 'G' and 'B', and neither a JFIF nor an Adobe segment to say otherwise: RGB, which they are
+// not.
 Bytes NamedRgb(const Bytes& jpeg)
 {
+    constexpr BYTE kApp0 = 0xE0;
     Bytes file = jpeg;
     std::size_t at = 2;
-    while (file.at(at + 1) != 0xC0)
-        at += 2 + file.at(at + 2) * 256u + file.at(at + 3);
+    while (file.at(at + 1) != 0xC0) {
+        const std::size_t next = at + 2 + file.at(at + 2) * 256u + file.at(at + 3);
+        if (file.at(at + 1) == kApp0)
+            file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(next));
+        else
+            at = next;
+    }
     const std::size_t firstComponent = at + 10;
     for (std::size_t component = 0; component < 3; ++component)
         file.at(firstComponent + 3 * component) = "RGB"[component];

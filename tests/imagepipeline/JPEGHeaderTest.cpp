@@ -185,7 +185,7 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
 }
 
 // Three components are YCbCr unless an Adobe segment says that they are not, or, where there is none, their
-// identifiers are those of red, green and blue. JFIF says nothing of the identifiers.
+// identifiers are those of red, green and blue. A JFIF segment says YCbCr, whatever the identifiers.
 TEST(JPEGHeader, RefusesThreeComponentsCodedAsRgb)
 {
     const auto named = [](const char* ids) {
@@ -204,7 +204,8 @@ TEST(JPEGHeader, RefusesThreeComponentsCodedAsRgb)
         bool rgb;
     } cases[] = {
         {"R, G, B", stream({}, named("RGB")), true},
-        {"R, G, B with JFIF", stream(Jfif("JFIF", 1), named("RGB")), true},
+        {"R, G, B with JFIF", stream(Jfif("JFIF", 1), named("RGB")), false},
+        {"R, G, B with JFIF, and an Adobe segment of RGB", stream(Jfif("JFIF", 1) + Adobe(0), named("RGB")), true},
         {"R, G, B, and an Adobe segment of RGB", stream(Adobe(0), named("RGB")), true},
         {"R, G, B, and an Adobe segment of YCbCr", stream(Adobe(1), named("RGB")), false},
         {"1, 2, 3, and an Adobe segment of RGB", stream(Adobe(0), named("\1\2\3")), true},
