@@ -192,14 +192,14 @@ bool SetLength(HANDLE file, size_t length)
 void MoveTimeOfWritingOn(HANDLE file, const FILETIME& before)
 {
     FILETIME after{};
-    if (::GetFileTime(file, nullptr, nullptr, &after) && ::CompareFileTime(&after, &before) <= 0) {
+    if (g_pKernelApi->GetFileTime(file, nullptr, nullptr, &after) && ::CompareFileTime(&after, &before) <= 0) {
         ULARGE_INTEGER later{};
         later.LowPart = before.dwLowDateTime;
         later.HighPart = before.dwHighDateTime;
         ++later.QuadPart;
         after.dwLowDateTime = later.LowPart;
         after.dwHighDateTime = later.HighPart;
-        ::SetFileTime(file, nullptr, nullptr, &after);
+        g_pKernelApi->SetFileTime(file, nullptr, nullptr, &after);
     }
 }
 
@@ -209,7 +209,7 @@ bool Rewrite(HANDLE file, const std::wstring& section, const std::wstring& key, 
 {
     FILETIME before{};
     const std::optional<std::string> old = ReadAll(file);
-    if (!old || !::GetFileTime(file, nullptr, nullptr, &before))
+    if (!old || !g_pKernelApi->GetFileTime(file, nullptr, nullptr, &before))
         return false;
     const std::optional<std::wstring> text = Decode(*old);
     if (!text)

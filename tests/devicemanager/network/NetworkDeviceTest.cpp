@@ -426,6 +426,47 @@ TEST_F(NetworkDevice, WritesItsFileAsTheProfileFunctionsWould)
     }
 }
 
+// The profile read may keep a copy of the file for as long as its time of writing stays the same, and a file system
+// may leave that time where it was within its tick.
+TEST_F(NetworkDevice, EachWriteMovesTheFilesTimeOfWritingOn)
+{
+    struct CCoarseClock : TestSupport::CFakeWindows {
+        BOOL GetFileTime(HANDLE, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) override
+        {
+            for (FILETIME* time : {created, accessed, written}) {
+                if (time)
+                    *time = lastSet.value_or(stale);
+            }
+            return TRUE;
+        }
+        BOOL SetFileTime(HANDLE, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) override
+        {
+            EXPECT_EQ(created, nullptr);
+            EXPECT_EQ(accessed, nullptr);
+            if (written)
+                lastSet = *written;
+            return TRUE;
+        }
+        FILETIME stale{0xffffffffU, 0x01d00000U};
+        std::optional<FILETIME> lastSet;
+    } disk;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"CoarseClock"));
+    uint64_t before = ticks(disk.stale);
+    for (const wchar_t* value : {L"new", L"existing", L"again"}) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        ASSERT_TRUE(file.Write(L"DeviceInfo", L"HostName", value));
+        ASSERT_TRUE(disk.lastSet.has_value());
+        EXPECT_GT(ticks(*disk.lastSet), before);
+        before = ticks(*disk.lastSet);
+    }
+    EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+}
+
 // A settings file is what makes a device installed.
 TEST_F(NetworkDevice, AFailedFirstWriteLeavesNoFile)
 {
