@@ -113,7 +113,6 @@ private:
     HRESULT StartFirstPage();
     HRESULT CreateDeviceJob();
     HRESULT PostSettings(IXmlDocument* payload, std::wstring& location);
-    void CancelJobOfALostAnswer();
     HRESULT StartNextPage();
     HRESULT GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable = nullptr);
 
