@@ -75,7 +75,6 @@ public:
     HRESULT get_ImageHeight(DWORD& value) override;
     HRESULT get_BytesPerLine(DWORD& value) override;
     HRESULT get_CanCookData(bool& value) override;
-    DWORD GetTotalLines() override;
 
     HRESULT StartScan() override;
     HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override;
@@ -85,6 +84,7 @@ public:
     HRESULT IsAdfReady(bool& ready) override;
     bool IsADFScanJobInProgress() override;
     DWORD GetPageNumber() override;
+    DWORD GetTotalLines() override;
 
 private:
     static constexpr DWORD kReadTimeoutMs = 60000;
