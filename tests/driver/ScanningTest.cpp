@@ -784,12 +784,17 @@ TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
 TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
 {
     const Bytes decoded = Decoded(24);
+    // The job's own failure at the start is no failure of the scan that has a code of its own.
+    constexpr Outcome kUnknownSize{E_FAIL, TERR_NONE};
     const struct {
         const char* query;
         bool backSide, atStart;
-    } cases[] = {{"get_BytesPerLine", false, true}, {"get_BytesPerLine", true, true},  {"get_ImageWidth", false, false},
-                 {"get_ImageWidth", true, true},    {"get_ImageHeight", false, false}, {"get_ImageHeight", true, true}};
-    for (const auto& [query, backSide, atStart] : cases) {
+        Outcome started;
+    } cases[] = {
+        {"get_BytesPerLine", false, true, kUnknownSize}, {"get_BytesPerLine", true, true, kUnknownSize},
+        {"get_ImageWidth", false, false, kSuccess},      {"get_ImageWidth", true, true, Failure(TERR_UNKNOWN)},
+        {"get_ImageHeight", false, false, kSuccess},     {"get_ImageHeight", true, true, Failure(TERR_UNKNOWN)}};
+    for (const auto& [query, backSide, atStart, started] : cases) {
         SCOPED_TRACE(testing::Message() << query << (backSide ? ", on a back side" : ""));
         Call(&IADF3::ADFEndJob);
         if (backSide)
@@ -797,7 +802,7 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         else
             Prepare(T_METHOD_FLATBED, 24);
         device.failing = {{query, E_FAIL}};
-        EXPECT_EQ(Start(Jpeg(24)), atStart ? Failure(TERR_UNKNOWN) : kSuccess);
+        EXPECT_EQ(Start(Jpeg(24)), started);
         // The page has failed also where a front end that is not told reads on.
         const Outcome read = ReadAll();
         EXPECT_TRUE(FAILED(read.result)) << read;
