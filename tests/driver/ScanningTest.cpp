@@ -821,3 +821,19 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
     }
 }
+
+// A page whose job cannot tell the length of its lines is given up with its job at its start, also where the front end
+// does not stop it. The next start is a new job's: the first page of a duplex job is a front side, delivered as it was
+// scanned, where a job kept from before would take it for its second page, a back side, and turn it.
+TEST_F(Scanning, APageThatCannotTellTheLengthOfItsLinesTakesItsJobWithIt)
+{
+    Prepare(T_METHOD_ADF, 10, T_ADF_DUPLEX);
+    device.failing = {{"get_BytesPerLine", E_FAIL}};
+    EXPECT_EQ(Start(Noise(10, 1)), (Outcome{E_FAIL, TERR_NONE}));
+    EXPECT_EQ(device.jobs, 0);
+
+    device.failing.clear();
+    ASSERT_EQ(Start(Noise(10, 2)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Noise(10, 2));
+    EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+}
