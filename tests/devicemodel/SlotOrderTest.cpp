@@ -1,8 +1,11 @@
 // The order of the operations of the interfaces that a caller outside the library is built against: the exported
-// factory, the jobs and walk-up scans that it makes, and their count; then the scan service, its capabilities and the
-// factory that makes it. Each slot is called by its number, as such a caller calls it, against an object that records
-// which operation ran.
+// factory, the jobs and walk-up scans that it makes, their count, and the document factory, document cache and
+// documents that the factory is given; then the scan service, its capabilities and the factory that makes it. Each slot
+// is called by its number, as such a caller calls it, against an object that records which operation ran.
 
+#include "devicemodel/common/IXmlDocumentCache.h"
+#include "devicemodel/common/IXmlDocumentFactory.h"
+#include "devicemodel/common/XmlDocument.h"
 #include "devicemodel/scan/IScanJobFactory.h"
 #include "devicemodel/service/IScanService.h"
 #include "devicemodel/service/IServiceJob.h"
@@ -198,6 +201,52 @@ public:
     XV_RECORD(HRESULT, CreateWalkupScanInterface, IWalkupScan**)
 };
 
+class CRecordedDocument final : public IXmlDocument, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(HRESULT, GetResourceType, std::wstring&)
+    XV_RECORD(HRESULT, Serialize, std::string&)
+};
+
+class CRecordedDocumentFactory final : public IXmlDocumentFactory, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(HRESULT, Initialize)
+    XV_RECORD(HRESULT, Deserialize, const std::wstring&, const std::wstring&, IXmlDocument**)
+    XV_RECORD(HRESULT, DeserializeFromText, const std::wstring&, const std::string&, IXmlDocument**)
+    XV_RECORD(HRESULT, CreateEmptyDocument, const std::wstring&, IXmlDocument**)
+};
+
+class CRecordedDocumentCache final : public IXmlDocumentCache, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(HRESULT, RegisterResource, const std::wstring&, const std::wstring&, DWORD, const std::wstring&)
+    XV_RECORD(HRESULT, OpenSession, IProgress*, DWORD)
+    XV_RECORD(HRESULT, CloseSession)
+    HRESULT GetDocument(const std::wstring&, const std::wstring&, std::wstring&, IXmlDocument**, IProgress*) override
+    {
+        Ran("GetDocument by type, URI and entity tag");
+        return S_OK;
+    }
+    HRESULT GetDocument(const std::wstring&, const std::wstring&, IXmlDocument**, IProgress*) override
+    {
+        Ran("GetDocument by type and URI");
+        return S_OK;
+    }
+    HRESULT GetDocument(const std::wstring&, std::wstring&, IXmlDocument**, IProgress*) override
+    {
+        Ran("GetDocument by type and entity tag");
+        return S_OK;
+    }
+    HRESULT GetDocument(const std::wstring&, IXmlDocument**, IProgress*) override
+    {
+        Ran("GetDocument by type");
+        return S_OK;
+    }
+    XV_RECORD(HRESULT, CreateEmptyDocument, const std::wstring&, IXmlDocument**)
+    XV_RECORD(HRESULT, PurgeDocument, const std::wstring&, bool)
+};
+
 template <typename Interface, typename Method>
 SlotOperation<Interface> Op(const char* name, Method method)
 {
@@ -320,6 +369,53 @@ TEST(SlotOrder, OfIWalkupScan)
                            Op<I>("GetWalkupScanCaps", &I::GetWalkupScanCaps),
                            Op<I>("OpenSession", &I::OpenSession),
                            Op<I>("CloseSession", &I::CloseSession),
+                       });
+}
+
+TEST(SlotOrder, OfIXmlDocument)
+{
+    using I = IXmlDocument;
+    CRecordedDocument document;
+    ExpectSlotOrder<I>(document, document, kDisposableEntries,
+                       {
+                           Op<I>("GetResourceType", &I::GetResourceType),
+                           Op<I>("Serialize", &I::Serialize),
+                       });
+}
+
+TEST(SlotOrder, OfIXmlDocumentFactory)
+{
+    using I = IXmlDocumentFactory;
+    CRecordedDocumentFactory factory;
+    ExpectSlotOrder<I>(factory, factory, kDisposableEntries,
+                       {
+                           Op<I>("Initialize", &I::Initialize),
+                           Op<I>("Deserialize", &I::Deserialize),
+                           Op<I>("DeserializeFromText", &I::DeserializeFromText),
+                           Op<I>("CreateEmptyDocument", &I::CreateEmptyDocument),
+                       });
+}
+
+TEST(SlotOrder, OfIXmlDocumentCache)
+{
+    using I = IXmlDocumentCache;
+    using ByUriAndTag =
+        HRESULT (I::*)(const std::wstring&, const std::wstring&, std::wstring&, IXmlDocument**, IProgress*);
+    using ByUri = HRESULT (I::*)(const std::wstring&, const std::wstring&, IXmlDocument**, IProgress*);
+    using ByTag = HRESULT (I::*)(const std::wstring&, std::wstring&, IXmlDocument**, IProgress*);
+    using ByType = HRESULT (I::*)(const std::wstring&, IXmlDocument**, IProgress*);
+    CRecordedDocumentCache cache;
+    ExpectSlotOrder<I>(cache, cache, kDisposableEntries,
+                       {
+                           Op<I>("RegisterResource", &I::RegisterResource),
+                           Op<I>("OpenSession", &I::OpenSession),
+                           Op<I>("CloseSession", &I::CloseSession),
+                           Op<I>("GetDocument by type, URI and entity tag", static_cast<ByUriAndTag>(&I::GetDocument)),
+                           Op<I>("GetDocument by type and URI", static_cast<ByUri>(&I::GetDocument)),
+                           Op<I>("GetDocument by type and entity tag", static_cast<ByTag>(&I::GetDocument)),
+                           Op<I>("GetDocument by type", static_cast<ByType>(&I::GetDocument)),
+                           Op<I>("CreateEmptyDocument", &I::CreateEmptyDocument),
+                           Op<I>("PurgeDocument", &I::PurgeDocument),
                        });
 }
 
