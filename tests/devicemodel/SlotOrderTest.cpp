@@ -1,7 +1,10 @@
-// The order of the operations of the interfaces that a caller outside the library is built against: the exported
-// factory, the jobs and walk-up scans that it makes, their count, and the document factory, document cache and
-// documents that the factory is given; then the scan service, its capabilities and the factory that makes it. Each slot
-// is called by its number, as such a caller calls it, against an object that records which operation ran.
+// The order of the operations of the interfaces that a caller outside the
+// library is built against: the exported factory, the jobs and walk-up scans
+// that it makes, their count, and the document factory, document cache,
+// documents and HTTP client that the factory is given; then the scan service,
+// its capabilities and the factory that makes it. Each slot is called by its
+// number, as such a caller calls it, against an object that records which
+// operation ran.
 
 #include "devicemodel/common/IXmlDocumentCache.h"
 #include "devicemodel/common/IXmlDocumentFactory.h"
@@ -10,6 +13,7 @@
 #include "devicemodel/service/IScanService.h"
 #include "devicemodel/service/IServiceJob.h"
 #include "devicemodel/service/IServiceModelFactory.h"
+#include "iostack/IHTTPClient.h"
 #include "tests/support/SlotCalls.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +23,8 @@ using namespace XVDeviceModel;
 
 namespace {
 
-// IDisposable is the first base of every interface here, and its entries come first in their tables.
+// IDisposable is the first base of every interface here, and its entries come
+// first in their tables.
 constexpr std::size_t kDisposableEntries = 6;
 
 #define XV_RECORD_PROPERTY(Name, Type) \
@@ -247,6 +252,38 @@ public:
     XV_RECORD(HRESULT, PurgeDocument, const std::wstring&, bool)
 };
 
+class CRecordedClient final : public XVIOStack::IHTTPClient, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(HRESULT, Initialize, XVIOStack::IDeviceConnection*)
+    void SetRoot(const wchar_t*) override { Ran("SetRoot"); }
+    XV_RECORD(const wchar_t*, GetRoot)
+    XV_RECORD(HRESULT, OpenSession, IProgress*, DWORD)
+    XV_RECORD(HRESULT, CloseSession)
+    HRESULT Navigate(XVIOStack::IHTTPNavigateParams*, IProgress*) override
+    {
+        Ran("Navigate with parameters");
+        return S_OK;
+    }
+    HRESULT Navigate(const wchar_t*, XVIOStack::HTTPMethod, IProgress*) override
+    {
+        Ran("Navigate to a URI");
+        return S_OK;
+    }
+    void SetUserName(const wchar_t*) override { Ran("SetUserName"); }
+    void SetPassword(const wchar_t*) override { Ran("SetPassword"); }
+    XV_RECORD(const wchar_t*, GetRequest)
+    XV_RECORD(XVIOStack::IDeviceConnection*, GetDeviceConnection)
+    XV_RECORD(int, GetStatusCode)
+    XV_RECORD(const char*, GetHeader)
+    XV_RECORD(DWORD, GetHeaderLength)
+    XV_RECORD(const BYTE*, GetContent)
+    XV_RECORD(long, GetContentLength)
+    XV_RECORD(const wchar_t*, GetContentType)
+    XV_RECORD(const wchar_t*, GetHeaderEntry, const wchar_t*)
+    void GetHeaders(XVIOStack::ResponseHeaders&) override { Ran("GetHeaders"); }
+};
+
 template <typename Interface, typename Method>
 SlotOperation<Interface> Op(const char* name, Method method)
 {
@@ -417,6 +454,40 @@ TEST(SlotOrder, OfIXmlDocumentCache)
                            Op<I>("CreateEmptyDocument", &I::CreateEmptyDocument),
                            Op<I>("PurgeDocument", &I::PurgeDocument),
                        });
+}
+
+// Its virtual destructor comes first, and takes two entries: the one that
+// destroys and the one that also frees.
+TEST(SlotOrder, OfIHTTPClient)
+{
+    using I = XVIOStack::IHTTPClient;
+    using WithParameters = HRESULT (I::*)(XVIOStack::IHTTPNavigateParams*, IProgress*);
+    using ToAUri = HRESULT (I::*)(const wchar_t*, XVIOStack::HTTPMethod, IProgress*);
+    constexpr std::size_t kDestructorEntries = 2;
+    CRecordedClient client;
+    ExpectSlotOrder<I>(client, client, kDisposableEntries + kDestructorEntries,
+                       {
+                           Op<I>("Initialize", &I::Initialize),
+                           Op<I>("SetRoot", &I::SetRoot),
+                           Op<I>("GetRoot", &I::GetRoot),
+                           Op<I>("OpenSession", &I::OpenSession),
+                           Op<I>("CloseSession", &I::CloseSession),
+                           Op<I>("Navigate with parameters", static_cast<WithParameters>(&I::Navigate)),
+                           Op<I>("Navigate to a URI", static_cast<ToAUri>(&I::Navigate)),
+                           Op<I>("SetUserName", &I::SetUserName),
+                           Op<I>("SetPassword", &I::SetPassword),
+                           Op<I>("GetRequest", &I::GetRequest),
+                           Op<I>("GetDeviceConnection", &I::GetDeviceConnection),
+                           Op<I>("GetStatusCode", &I::GetStatusCode),
+                           Op<I>("GetHeader", &I::GetHeader),
+                           Op<I>("GetHeaderLength", &I::GetHeaderLength),
+                           Op<I>("GetContent", &I::GetContent),
+                           Op<I>("GetContentLength", &I::GetContentLength),
+                           Op<I>("GetContentType", &I::GetContentType),
+                           Op<I>("GetHeaderEntry", &I::GetHeaderEntry),
+                           Op<I>("GetHeaders", &I::GetHeaders),
+                       },
+                       1);
 }
 
 TEST(SlotOrder, OfIScanCapabilities)

@@ -36,7 +36,7 @@ private:
     Result Name(__VA_ARGS__) override \
     {                                 \
         Ran(#Name);                   \
-        return Result();              \
+        return {};                    \
     }
 
 // The six of IDisposable.
