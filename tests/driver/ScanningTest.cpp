@@ -784,7 +784,7 @@ TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
 TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
 {
     const Bytes decoded = Decoded(24);
-    // The job's own failure at the start is no failure of the scan that has a code of its own.
+    // A job that cannot tell its bytes per line fails the start with its own result, and no error code.
     constexpr Outcome kUnknownSize{E_FAIL, TERR_NONE};
     const struct {
         const char* query;
