@@ -785,12 +785,17 @@ TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
 TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
 {
     const Bytes decoded = Decoded(24);
+    // A job that cannot tell its bytes per line fails the start with its own result, and no error code.
+    constexpr Outcome kUnknownSize{E_FAIL, TERR_NONE};
     const struct {
         const char* query;
         bool backSide, atStart;
-    } cases[] = {{"get_BytesPerLine", false, true}, {"get_BytesPerLine", true, true},  {"get_ImageWidth", false, false},
-                 {"get_ImageWidth", true, true},    {"get_ImageHeight", false, false}, {"get_ImageHeight", true, true}};
-    for (const auto& [query, backSide, atStart] : cases) {
+        Outcome started;
+    } cases[] = {
+        {"get_BytesPerLine", false, true, kUnknownSize}, {"get_BytesPerLine", true, true, kUnknownSize},
+        {"get_ImageWidth", false, false, kSuccess},      {"get_ImageWidth", true, true, Failure(TERR_UNKNOWN)},
+        {"get_ImageHeight", false, false, kSuccess},     {"get_ImageHeight", true, true, Failure(TERR_UNKNOWN)}};
+    for (const auto& [query, backSide, atStart, started] : cases) {
         SCOPED_TRACE(testing::Message() << query << (backSide ? ", on a back side" : ""));
         Call(&IADF3::ADFEndJob);
         if (backSide)
@@ -798,7 +803,7 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         else
             Prepare(T_METHOD_FLATBED, 24);
         device.failing = {{query, E_FAIL}};
-        EXPECT_EQ(Start(Jpeg(24)), atStart ? Failure(TERR_UNKNOWN) : kSuccess);
+        EXPECT_EQ(Start(Jpeg(24)), started);
         // The page has failed also where a front end that is not told reads on.
         const Outcome read = ReadAll();
         EXPECT_TRUE(FAILED(read.result)) << read;
@@ -878,4 +883,20 @@ TEST_F(JpegScanning, APagesRowsAreHeldToItsJobByOne)
             EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
         }
     }
+}
+
+// A page whose job cannot tell the length of its lines is given up with its job at its start, also where the front end
+// does not stop it. The next start is a new job's: the first page of a duplex job is a front side, delivered as it was
+// scanned, where a job kept from before would take it for its second page, a back side, and turn it.
+TEST_F(Scanning, APageThatCannotTellTheLengthOfItsLinesTakesItsJobWithIt)
+{
+    Prepare(T_METHOD_ADF, 10, T_ADF_DUPLEX);
+    device.failing = {{"get_BytesPerLine", E_FAIL}};
+    EXPECT_EQ(Start(Noise(10, 1)), (Outcome{E_FAIL, TERR_NONE}));
+    EXPECT_EQ(device.jobs, 0);
+
+    device.failing.clear();
+    ASSERT_EQ(Start(Noise(10, 2)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Noise(10, 2));
+    EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
 }

@@ -1,10 +1,10 @@
 #include "devicemodel/scan/ScanResults.h"
 #include "tests/endtoend/EndToEnd.h"
+#include "tests/endtoend/HurriedTime.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <span>
 
 namespace {
@@ -399,36 +399,21 @@ class BrokenStart : public CEachLinkTest {
 protected:
     BrokenStart() : BrokenStart(std::make_shared<std::atomic<std::int64_t>>(0)) {}
 
-    // A finished scan job and another computer's, which it started first, both listed before the new job.
-    void ListAnotherComputersJobFirst()
-    {
-        scanner.SetInterceptor([](const ScannerRequest& request, ScannerResponse& response) {
-            const std::size_t first = response.body.find("<j:Job ");
-            if (request.method != "GET" || request.target != "/Jobs/JobList" || first == std::string::npos)
-                return;
-            std::string others;
-            for (const auto& [id, state] : {std::pair("7", "Completed"), std::pair("8", "Processing")}) {
-                std::string job = response.body.substr(first, response.body.find("</j:Job>", first) - first);
-                job = std::regex_replace(job, std::regex("/Jobs/JobList/[0-9]+"), std::string("/Jobs/JobList/") + id);
-                others +=
-                    std::regex_replace(job, std::regex(">Processing<"), std::string(">") + state + "<") + "</j:Job>";
-            }
-            response.body.insert(first, others);
-        });
-    }
-
     void LetTheDeviceGiveUpAbandonedJobs() { *m_lapse += std::chrono::nanoseconds(kAbandonedJobTimeout).count(); }
 
 private:
     static constexpr auto kAbandonedJobTimeout = 600s;
 
+    // The driver's 30 s wait for a busy scanner takes no time; the device's clock is not moved by it.
     explicit BrokenStart(std::shared_ptr<std::atomic<std::int64_t>> lapse)
         : CEachLinkTest(
               {.preparingReads = 0,
                .abandonedJobTimeout = kAbandonedJobTimeout,
                .clock = [lapse] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(*lapse); }}),
           m_lapse(std::move(lapse))
-    {}
+    {
+        Hurry(*driver);
+    }
 
     const std::shared_ptr<std::atomic<std::int64_t>> m_lapse;
 };
@@ -436,35 +421,36 @@ private:
 INSTANTIATE_TEST_SUITE_P(, BrokenStart, EachLink(), testing::PrintToStringParamName());
 
 // The job exists on the device, though its answer never came whole, and the start fails with a code of its own, as any
-// start that fails. Over USB one computer holds the device, and the driver cancels the one scan job that is
-// processing. On a network scanner that scan job may as well be another computer's: the device's own time-out ends the
-// job, and a scan finds the scanner busy until then.
-TEST_P(BrokenStart, FailsTheStartAndCancelsOnlyAJobThatCanBeNoOneElses)
+// start that fails. No job list says whose a scan job is: one started at the device's panel, or by another computer,
+// may be the only one processing, over either link. So even where it is the only one, the driver cancels nothing, the
+// device's own time-out ends the job, and a scan finds the scanner busy until then.
+TEST_P(BrokenStart, FailsTheStartAndCancelsNoJob)
 {
-    const bool usb = GetParam() == Link::Usb;
     const Page page = NoisePage(ColorMode::Color, 96, 160);
     Load(Platen, {page});
     scanner.Inject(Fault::BrokenJobAnswer);
-    if (!usb)
-        ListAnotherComputersJobFirst();
 
     CFrontEnd frontEnd = OpenFrontEnd();
-    try {
-        frontEnd.Scan(RequestFor(page));
-        ADD_FAILURE() << "the scan was reported as good";
-    } catch (const CDriverFailure& failure) {
-        EXPECT_EQ(failure.call, "StartScan");
-        const bool ownCode =
-            failure.result == E_FAIL || (failure.result & 0xFFFFFF00) == (XVDeviceModel::E_SCAN_BUSY & 0xFFFFFF00);
-        EXPECT_TRUE(ownCode) << std::hex << failure.result;
-    }
+    const auto expectFailedStart = [&](HRESULT result, DWORD error) {
+        try {
+            frontEnd.Scan(RequestFor(page));
+            ADD_FAILURE() << "the scan was reported as good";
+        } catch (const CDriverFailure& failure) {
+            EXPECT_EQ(failure.call, "StartScan");
+            EXPECT_EQ(failure.result, result) << std::hex << failure.result;
+            EXPECT_EQ(failure.error, error);
+        }
+    };
+    expectFailedStart(E_FAIL, TERR_UNKNOWN);
     EXPECT_TRUE(scanner.WaitForFault(0ms));
-    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), usb ? 1u : 0u);
-    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/1"), usb ? 1u : 0u);
-    EXPECT_EQ(scanner.JobState(), usb ? "Canceled" : "Processing");
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 0u);
+    EXPECT_EQ(scanner.JobState(), "Processing");
 
     scanner.LiftFault();
-    scanner.SetInterceptor(nullptr);
+    expectFailedStart(XVDeviceModel::E_SCAN_BUSY, TERR_RESERVE_BUSY);
+    EXPECT_EQ(scanner.CountRequests("POST", "/Scan/Jobs"), 1u);
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 0u);
+
     LetTheDeviceGiveUpAbandonedJobs();
     ExpectAGoodScan(frontEnd);
 }
