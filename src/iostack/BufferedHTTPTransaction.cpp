@@ -35,27 +35,12 @@ constexpr wchar_t kContentEncoding[] = L"Content-Encoding";
 // More than the header of any answer that is a page.
 constexpr size_t kLongestWatchedHeader = 0x10000;
 
-// Whether a media type names a document, which no picture is: any text, HTML or XML.
-bool NamesADocument(std::wstring_view contentType)
+// Why the body of a successful answer with this content coding, which may be missing, cannot be the page: bytes in a
+// coding are not the page's own. Null when they may be. What a page is labelled tells nothing: the device's own stub
+// labels every file as XML, and an embedded server labels what it does not know as text; the page's length, the lines
+// of its job and the decoder hold it.
+const wchar_t* WhyNotThePage(const wchar_t* contentEncoding)
 {
-    std::wstring_view subtype = TakeUntil(contentType, L";");
-    const std::wstring_view type = TrimBlanks(TakeUntil(subtype, L"/"));
-    subtype = TrimBlanks(subtype);
-    const auto is = [](std::wstring_view text, std::wstring_view name) {
-        return XVUtils::EqualsIgnoringCase(text, name);
-    };
-    constexpr std::wstring_view kXmlSuffix = L"+xml";
-    const bool xml = is(subtype, L"xml") || (subtype.size() > kXmlSuffix.size() &&
-                                             is(subtype.substr(subtype.size() - kXmlSuffix.size()), kXmlSuffix));
-    return is(type, L"text") || (is(type, L"application") && xml);
-}
-
-// Why the body of a successful answer with these headers, which may be missing, cannot be a picture; null when it may
-// be one.
-const wchar_t* WhyNoPicture(const wchar_t* contentType, const wchar_t* contentEncoding)
-{
-    if (NamesADocument(TextOrEmpty(contentType)))
-        return L"its type names a document";
     const std::vector<std::wstring_view> codings = ListElements(TextOrEmpty(contentEncoding));
     if (!std::ranges::all_of(codings,
                              [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, L"identity"); }))
@@ -63,14 +48,9 @@ const wchar_t* WhyNoPicture(const wchar_t* contentType, const wchar_t* contentEn
     return nullptr;
 }
 
-const wchar_t* WhyNoPicture(IHTTPClient& client)
+bool MayBeThePage(int status, const wchar_t* contentEncoding)
 {
-    return WhyNoPicture(client.GetContentType(), client.GetHeaderEntry(kContentEncoding));
-}
-
-bool MayBeAPicture(int status, const wchar_t* contentType, const wchar_t* contentEncoding)
-{
-    return IsSuccessStatus(status) && !WhyNoPicture(contentType, contentEncoding);
+    return IsSuccessStatus(status) && !WhyNotThePage(contentEncoding);
 }
 
 // The content callback's answer to a cancel or a failed wait.
@@ -272,8 +252,8 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
     XV_RETURN_IF_FAILED(m_client->Navigate(m_params, &*m_progress));
     const int status = m_client->GetStatusCode();
     XV_RETURN_IF(!IsSuccessStatus(status), ResultFromStatus(status));
-    const wchar_t* why = WhyNoPicture(*m_client);
-    XV_FAIL_IF(why, Error_Fail, L"The answer is no picture: %s", why);
+    const wchar_t* why = WhyNotThePage(m_client->GetHeaderEntry(kContentEncoding));
+    XV_FAIL_IF(why, Error_Fail, L"The answer is not the page: %s", why);
     return S_OK;
 }
 
@@ -377,16 +357,16 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     return true;
 }
 
-// The body of an answer outside 2xx, or of one that cannot be a picture, is read to its end and thrown away: it is not
+// The body of an answer outside 2xx, or of one in a content coding, is read to its end and thrown away: it is not
 // what was asked for. The outside communicator may tell the header only once the body has passed; until then the body
 // is judged by the header that its reads have shown, and without one it counts as wanted.
 bool CBufferedHTTPTransaction::MayBeWanted()
 {
     if (const int status = m_client->GetStatusCode(); status != 0)
-        return MayBeAPicture(status, m_client->GetContentType(), m_client->GetHeaderEntry(kContentEncoding));
+        return MayBeThePage(status, m_client->GetHeaderEntry(kContentEncoding));
     const std::scoped_lock lock(m_watchLock);
     const HTTPResponseHeader* seen = m_watch.Header();
-    return !seen || MayBeAPicture(seen->statusCode, seen->Find(L"Content-Type"), seen->Find(kContentEncoding));
+    return !seen || MayBeThePage(seen->statusCode, seen->Find(kContentEncoding));
 }
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()

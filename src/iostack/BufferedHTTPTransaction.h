@@ -43,13 +43,13 @@ public:
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, a
-    // status outside 2xx, or an answer that cannot be a picture (its type names a document: any text, HTML or XML; or
-    // its content has a coding), is reported after the buffers that were full, and on every later call.
+    // status outside 2xx, or an answer whose content has a coding, is reported after the buffers that were full, and on
+    // every later call. Once the header is known, no further byte of such an answer is handed over.
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
-    // Once the worker has ended: S_OK after the whole body of a 2xx answer that may be a picture, Error_Cancelled for
-    // one that a cancel or the progress object cut short, Error_Fail for one that cannot be a picture, or why the
+    // Once the worker has ended: S_OK after the whole body of a 2xx answer without a content coding, Error_Cancelled for
+    // one that a cancel or the progress object cut short, Error_Fail for one in a content coding, or why the
     // exchange failed.
     HRESULT GetResult() const { return m_httpClientError; }
 

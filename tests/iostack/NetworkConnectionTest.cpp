@@ -488,7 +488,7 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatItsReadsShow)
         {picture, picture, S_FALSE, body},
         {interim + picture, picture, S_FALSE, body},
         {"", picture, S_FALSE, body},
-        {html, html, Error_Fail, ""},
+        {html, html, S_FALSE, body},
         {interim + gzip, gzip, Error_Fail, ""},
         {error, error, 0x801901F4, ""},
         {"HTTP/1.1 401 Who\r\nContent-Type: text/html\r\n\r\n<p>who</p>" + picture, picture, S_FALSE, body},
