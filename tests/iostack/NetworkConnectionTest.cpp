@@ -525,6 +525,64 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatItsReadsShow)
     }
 }
 
+// A transaction that is set up again for the next page holds that page to its own header, whichever the page before
+// had. The communicator reports the reads of the header, if it is asked to, before the body, and hands the header over
+// behind it.
+TEST_F(NetworkConnection, ASecondPageIsJudgedByItsOwnHeader)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string good = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::string error = "HTTP/1.1 500 Oops\r\n\r\n";
+    const std::string encoded = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+    // The first page's header, the second's, and the second's result.
+    const std::tuple<std::string, std::string, HRESULT> cases[] = {
+        {good, error, 0x801901F4},
+        {good, encoded, Error_Fail},
+        {error, good, S_FALSE},
+        {encoded, good, S_FALSE},
+    };
+    const auto connection = Connect();
+    for (const auto& [first, second, result] : cases) {
+        SCOPED_TRACE(first + " then " + second);
+        const std::string* header = &first;
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            if (request.readStatusCallback) {
+                const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(BytesToCharacters(*header));
+                BSTR reported = text.get();
+                EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, static_cast<DWORD>(header->size()),
+                                                               request.readStatusParam),
+                          S_OK);
+            }
+            for (const char byte : body) {
+                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+                window.pBuffer[window.ulUsed++] = byte;
+                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                    return E_ABORT;
+            }
+            info.statusCode = static_cast<DWORD>(std::stoi(header->substr(9, 3)));
+            Put(info.headerText, BytesToCharacters(*header).c_str());
+            return S_OK;
+        };
+        CBufferedHTTPTransaction transaction;
+        for (const std::string* page : {&first, &second}) {
+            header = page;
+            CHTTPNavigateParams params = Request(L"/page");
+            ASSERT_EQ(transaction.Initialize(connection.get(), 10, 3), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            const Outcome outcome = ReadToEnd(transaction);
+            // The worker is done with the params once it has ended.
+            while (!transaction.IsTransactionComplete())
+                Sleep(1);
+            if (page == &second) {
+                EXPECT_EQ(outcome.result, result);
+                if (result == S_FALSE) {
+                    EXPECT_EQ(outcome.bytes, body);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(NetworkConnection, EndlessRedirectionsAreStopped)
 {
     const std::string response = Redirection("301", "http://10.0.0.5/again");

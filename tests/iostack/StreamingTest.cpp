@@ -362,6 +362,39 @@ TEST_F(Streaming, OnlyAContentCodingKeepsABodyFromBeingHandedOver)
     }
 }
 
+// A transaction that is set up again for the next page holds that page to its own header, whichever the page before
+// had, and hands over nothing of a second page that fails.
+TEST_F(Streaming, ASecondPageIsJudgedByItsOwnHeader)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n" + body;
+    const std::string error = "HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body;
+    const std::string encoded = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + body;
+    // The first page, the second, and the second's result.
+    const std::tuple<std::string, std::string, HRESULT> cases[] = {
+        {good, error, 0x801901F4},
+        {good, encoded, Error_Fail},
+        {error, good, S_FALSE},
+        {encoded, good, S_FALSE},
+    };
+    for (const auto& [first, second, result] : cases) {
+        SCOPED_TRACE(first + " then " + second);
+        const CScriptedClient script({first, second});
+        CBufferedHTTPTransaction transaction;
+        for (int page = 0; page < 2; ++page) {
+            CHTTPNavigateParams params = Request(L"/page");
+            ASSERT_EQ(transaction.Initialize(script.device.get(), 10, 3), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            const Outcome outcome = ReadToEnd(transaction);
+            ASSERT_TRUE(WaitUntil([&] { return transaction.IsTransactionComplete(); }));
+            if (page == 1) {
+                EXPECT_EQ(outcome.result, result);
+                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : "");
+            }
+        }
+    }
+}
+
 // The ring lends the request a window of its own while the page comes, and takes it back, also from a page that fails.
 TEST_F(Streaming, TheRequestOfAPageIsGivenBackWithoutTheWindowOfTheRing)
 {
