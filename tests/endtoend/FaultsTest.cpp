@@ -195,9 +195,7 @@ const FaultCase kCases[] = {
     {"RgbNamedJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
-    // A 200 whose body is the page, though its header says that it is something else.
-    {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"XmlPage", Fault::XmlPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // A 200 whose body is the page, but in a content coding.
     {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     // Over the network the communicator frames the body.
     {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
@@ -373,11 +371,13 @@ using SoundFraming = CEachLinkTest;
 
 INSTANTIATE_TEST_SUITE_P(, SoundFraming, EachLink(), testing::PrintToStringParamName());
 
-// Sound HTTP that a device may send: each side comes whole, and as it is.
+// Sound HTTP that a device may send: each side comes whole, and as it is. A page's label is no ground to refuse it.
 TEST_P(SoundFraming, DeliversEachPageExactly)
 {
     const std::pair<const char*, Fault> faults[] = {{"no blank before chunked", Fault::CompactChunked},
-                                                    {"a blank after chunked", Fault::PaddedChunked}};
+                                                    {"a blank after chunked", Fault::PaddedChunked},
+                                                    {"labelled as HTML", Fault::HtmlPage},
+                                                    {"labelled as XML", Fault::XmlPage}};
     for (const auto& [name, fault] : faults) {
         for (const ScanSource source : {Platen, Duplex}) {
             SCOPED_TRACE(testing::Message() << name << (source == Duplex ? " in duplex" : ""));
