@@ -114,14 +114,14 @@ HRESULT CVorelRestScanner::StartPage(CHRESULT2& call, SessionState& state)
     // the nearest line, which may be one more than GetBufferInfo has promised.
     if (m_bAdfScan)
         state.dwLineLimit = std::min(FeederPageLines(state.ScanParams), state.BufferInfo.dwPixelHeight);
-    // Without the length of its lines no line of the page can be read: the page is given up, and every read refused.
+    // Without the length of its lines no line of the page can be read: the page is given up with its job, and every
+    // read refused. The failure is the job's own, which the front end gets as it is, with no error code.
     if (const HRESULT hr = m_pScanJob->get_BytesPerLine(state.dwDeviceBytesPerLine); FAILED(hr)) {
         call.Trace(L"StartScan - the job does not tell the bytes per line, hr=0x%08X", hr);
         state.dwDeviceBytesPerLine = 0;
         bool bFPCancel = false;
         m_pRestScan->StopScan(&bFPCancel, false);
         m_bPageOpen = false;
-        MapHResultToScannerError(hr, call.ErrorCode());
         ReleaseScanJob();
         return hr;
     }

@@ -139,6 +139,7 @@ bool CJPEGDecodeTransform::mar_parse_sof(CSegmentReader& reader, std::uint8_t ma
     XV_LOG_FUNCTION();
 
     const bool supported = ReadFrameHeader(reader, marker, m_header);
+    m_frameRows = m_header.m_traits.lNumRows;
     if (UsesDnlHeight()) {
         XV_LOG_INFO(1, L"%s Should be ignoring SOF height %d", xvFunctionName.data(), m_header.m_traits.lNumRows);
         m_header.m_traits.lNumRows = kUnknownRows;
@@ -161,6 +162,17 @@ void CJPEGDecodeTransform::TakeNumberOfLines(LONG lines)
 {
     m_header.m_traits.lNumRows = lines;
     m_bRowsTakenBack = m_bRowsTakenBack || lines < m_rowsOut;
+}
+
+// Where the height is left to DNL or the end of the data, the frame may state that of a longer sheet than the image
+// has. An image that ends without a DNL in the row of MCUs where its frame's height falls has that height, though: the
+// rows below it are that row's padding, and no image.
+void CJPEGDecodeTransform::TakeFrameHeightAtTheEnd()
+{
+    const std::int64_t rowsWithThis = m_rowsOut + static_cast<std::int64_t>(m_rowBuffers->Height());
+    if (UsesDnlHeight() && m_bEOI && m_header.m_traits.lNumRows == kUnknownRows && m_frameRows > m_rowsOut &&
+        m_frameRows < rowsWithThis)
+        m_header.m_traits.lNumRows = m_frameRows;
 }
 
 void CJPEGDecodeTransform::PrepareDecoding()
@@ -205,6 +217,7 @@ CJPEGDecodeTransform::Progress CJPEGDecodeTransform::DecodeMcuRow(Input& input)
     if (const Progress progress = HandleMarkersAfterRow(input); progress != Progress::Complete)
         return progress;
     m_mcuIndex = 0;
+    TakeFrameHeightAtTheEnd();
     if (HasAllRows())
         return Progress::ImageEnded;
     m_rowsPending = m_rowBuffers->Height();

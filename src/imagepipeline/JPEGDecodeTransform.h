@@ -48,6 +48,7 @@ private:
     bool mar_parse_sof(CSegmentReader& reader, std::uint8_t marker);
     void mar_parse_dnl(CSegmentReader& reader);
     void TakeNumberOfLines(LONG lines);
+    void TakeFrameHeightAtTheEnd();
     void PrepareDecoding();
 
     Progress DecodeMcuRow(Input& input);
@@ -75,7 +76,8 @@ private:
     unsigned m_mcusSinceRestart = 0;
     std::uint8_t m_expectedRst = Marker::kRst0;
     bool m_bEOI = false;
-    bool m_bRowsTakenBack = false; // a DNL gave fewer rows than were already out
+    bool m_bRowsTakenBack = false;   // a DNL gave fewer rows than were already out
+    LONG m_frameRows = kUnknownRows; // as the frame states them, also where DNL or the end of the data is to tell
 
     std::size_t m_rowsPending = 0; // of the decoded row of MCUs
     std::int64_t m_rowsOut = 0;

@@ -116,13 +116,12 @@ void ReadG3Fax(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
     }
 }
 
-// Says how the components are coded: transform 0 leaves them as they are, RGB where there are three.
+// Says how the components are coded.
 void ReadAdobe(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
 {
     constexpr std::size_t kLength = 14;
     constexpr std::string_view kIdentifier = "Adobe"sv;
     constexpr std::size_t kVersionAndFlagsBytes = 6;
-    constexpr std::uint8_t kUntransformed = 0;
 
     if (length < kLength) {
         SkipIfShort(reader, BodyBytes(length));
@@ -133,7 +132,7 @@ void ReadAdobe(CSegmentReader& reader, std::size_t length, JPEGHeader& header)
     const std::uint8_t transform = reader.ReadByte();
     SkipIfShort(reader, length - kLength);
     if (identifier == kIdentifier)
-        header.m_bRgb = transform == kUntransformed;
+        header.m_adobeTransform = transform;
 }
 
 // A word holds the factors of four components, the first in its highest nibble. Returns the largest, for which the
@@ -196,7 +195,7 @@ bool ReadFrameHeader(CSegmentReader& reader, std::uint8_t marker, JPEGHeader& he
 
     header.m_maxH = header.m_maxV = 1;
     for (JPEGComponent& component : header.m_components) {
-        reader.Skip(1); // components are known by their position, not their identifier
+        component.m_id = reader.ReadByte(); // known by its position, though 'R', 'G' and 'B' name colours
         const std::uint8_t sampling = reader.ReadByte();
         component.m_Tq = reader.ReadByte();
         if (!IsSamplingFactor(HighNibble(sampling)) || !IsSamplingFactor(LowNibble(sampling)))
@@ -287,9 +286,10 @@ void ReadApplicationSegment(CSegmentReader& reader, std::uint8_t marker, JPEGHea
 
     if (marker == Marker::kApp1 && identifier == "G3F")
         ReadG3Fax(reader, length, header);
-    else if (marker == Marker::kApp0 && IsJfif(identifier))
+    else if (marker == Marker::kApp0 && IsJfif(identifier)) {
+        header.m_bJfif = true;
         ReadJfif(reader, length, header.m_traits);
-    else if (marker == Marker::kApp14 && identifier == "Ado")
+    } else if (marker == Marker::kApp14 && identifier == "Ado")
         ReadAdobe(reader, length, header);
     else if (marker == Marker::kApp1 && length == kCompactHeaderLength)
         ReadCompactHeader(reader, header);
@@ -309,6 +309,21 @@ LONG ReadNumberOfLines(CSegmentReader& reader)
     return length == kOneWordSegmentLength ? lines : 0;
 }
 
+bool AreComponentsRgb(const JPEGHeader& header)
+{
+    constexpr std::size_t kColourComponents = 3;
+    constexpr std::uint8_t kUntransformed = 0;
+    constexpr std::array<std::uint8_t, kColourComponents> kRgbIdentifiers = {'R', 'G', 'B'};
+
+    if (header.m_components.size() != kColourComponents)
+        return false;
+    if (header.m_adobeTransform)
+        return *header.m_adobeTransform == kUntransformed;
+    if (header.m_bJfif)
+        return false;
+    return std::ranges::equal(header.m_components, kRgbIdentifiers, {}, &JPEGComponent::m_id);
+}
+
 bool IsDecodable(const JPEGHeader& header)
 {
     const auto isDefined = [](const auto& tables, unsigned slot) {
@@ -319,10 +334,8 @@ bool IsDecodable(const JPEGHeader& header)
                isDefined(header.m_quantTables, component.m_Tq) && isDefined(header.m_dcTables, component.m_Td) &&
                isDefined(header.m_acTables, component.m_Ta);
     };
-    constexpr std::size_t kColourComponents = 3;
-    return !header.m_components.empty() && header.m_components.size() <= kMaxComponents &&
-           !(header.m_bRgb && header.m_components.size() == kColourComponents) && header.m_traits.lNumCols > 0 &&
-           IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
+    return !header.m_components.empty() && header.m_components.size() <= kMaxComponents && !AreComponentsRgb(header) &&
+           header.m_traits.lNumCols > 0 && IsSamplingFactor(header.m_maxH) && IsSamplingFactor(header.m_maxV) &&
            std::ranges::all_of(header.m_components, isUsable);
 }
 

@@ -5,13 +5,17 @@
 #include "imagepipeline/QuantTable.h"
 #include "imagepipeline/SegmentReader.h"
 
+#include <optional>
+#include <vector>
+
 namespace XVImagePipeline {
 
 inline constexpr std::size_t kMaxComponents = 4;
 inline constexpr std::size_t kTableSlots = 4;
 
 struct JPEGComponent {
-    unsigned m_H = 0; // sampling factors
+    std::uint8_t m_id = 0; // as the frame names it; the compact header names none
+    unsigned m_H = 0;      // sampling factors
     unsigned m_V = 0;
     unsigned m_Tq = 0; // the slots of its quantisation, DC and AC table
     unsigned m_Td = 0;
@@ -30,8 +34,9 @@ struct JPEGHeader {
     std::array<AcTable, kTableSlots> m_acTables;
     unsigned m_restartInterval = 0; // in MCUs; 0 for none
     bool m_bG3Fax = false;
-    bool m_bRgb = false;      // an Adobe segment says that the components are not YCbCr
-    bool m_bComplete = false; // the entropy-coded data comes next
+    bool m_bJfif = false;                         // whose components are YCbCr
+    std::optional<std::uint8_t> m_adobeTransform; // how an Adobe segment says the components are coded
+    bool m_bComplete = false;                     // the entropy-coded data comes next
 };
 
 // Each of these reads the segment whose marker has just been read. False says that the image cannot be decoded.
@@ -45,6 +50,10 @@ void SkipSegment(CSegmentReader& reader);
 
 // The line count of a DNL segment; 0 when it gives none.
 LONG ReadNumberOfLines(CSegmentReader& reader);
+
+// Whether three components are red, green and blue rather than YCbCr. An Adobe segment says so by its transform 0;
+// without one, a JFIF segment says that they are YCbCr, and without either the identifiers 'R', 'G' and 'B' say RGB.
+bool AreComponentsRgb(const JPEGHeader& header);
 
 // Also false for three components that are not YCbCr, which the colour conversion would take for it.
 bool IsDecodable(const JPEGHeader& header);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 XV_LOG_SOURCE_FILE(HTTPClientLib);
 
@@ -32,30 +31,13 @@ bool SetUpSemaphore(CQuickSemaphore& semaphore, DWORD count, DWORD maximum)
 }
 
 constexpr wchar_t kContentEncoding[] = L"Content-Encoding";
-// More than the header of any answer that is a page.
-constexpr size_t kLongestWatchedHeader = 0x10000;
 
-// Whether a media type names a document, which no picture is: any text, HTML or XML.
-bool NamesADocument(std::wstring_view contentType)
+// Why the body of a successful answer with this content coding, which may be missing, cannot be the page: bytes in a
+// coding are not the page's own. Null when they may be. What a page is labelled tells nothing: the device's own stub
+// labels every file as XML, and an embedded server labels what it does not know as text; the page's length, the lines
+// of its job and the decoder hold it.
+const wchar_t* WhyNotThePage(const wchar_t* contentEncoding)
 {
-    std::wstring_view subtype = TakeUntil(contentType, L";");
-    const std::wstring_view type = TrimBlanks(TakeUntil(subtype, L"/"));
-    subtype = TrimBlanks(subtype);
-    const auto is = [](std::wstring_view text, std::wstring_view name) {
-        return XVUtils::EqualsIgnoringCase(text, name);
-    };
-    constexpr std::wstring_view kXmlSuffix = L"+xml";
-    const bool xml = is(subtype, L"xml") || (subtype.size() > kXmlSuffix.size() &&
-                                             is(subtype.substr(subtype.size() - kXmlSuffix.size()), kXmlSuffix));
-    return is(type, L"text") || (is(type, L"application") && xml);
-}
-
-// Why the body of a successful answer with these headers, which may be missing, cannot be a picture; null when it may
-// be one.
-const wchar_t* WhyNoPicture(const wchar_t* contentType, const wchar_t* contentEncoding)
-{
-    if (NamesADocument(TextOrEmpty(contentType)))
-        return L"its type names a document";
     const std::vector<std::wstring_view> codings = ListElements(TextOrEmpty(contentEncoding));
     if (!std::ranges::all_of(codings,
                              [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, L"identity"); }))
@@ -63,14 +45,9 @@ const wchar_t* WhyNoPicture(const wchar_t* contentType, const wchar_t* contentEn
     return nullptr;
 }
 
-const wchar_t* WhyNoPicture(IHTTPClient& client)
+bool MayBeThePage(int status, const wchar_t* contentEncoding)
 {
-    return WhyNoPicture(client.GetContentType(), client.GetHeaderEntry(kContentEncoding));
-}
-
-bool MayBeAPicture(int status, const wchar_t* contentType, const wchar_t* contentEncoding)
-{
-    return IsSuccessStatus(status) && !WhyNoPicture(contentType, contentEncoding);
+    return IsSuccessStatus(status) && !WhyNotThePage(contentEncoding);
 }
 
 // The content callback's answer to a cancel or a failed wait.
@@ -116,7 +93,6 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
     m_state = TransactionState_Normal;
     m_cancelled = false;
     m_bytesArrived = 0;
-    m_watch = CHeaderWatch();
 
     m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
     XV_RETURN_IF(!m_client, E_FAIL);
@@ -260,20 +236,11 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
         m_params->SetReadContentCallback(nullptr);
     });
 
-    m_callerReadStatus = m_params->GetReadStatusCallback();
-    m_callerReadStatusParam = m_params->GetReadStatusParam();
-    m_params->SetReadStatusParam(this);
-    m_params->SetReadStatusCallback(ReadStatusCallback);
-    const XVWinApi::ScopeExit giveBack([this] {
-        m_params->SetReadStatusParam(m_callerReadStatusParam);
-        m_params->SetReadStatusCallback(m_callerReadStatus);
-    });
-
     XV_RETURN_IF_FAILED(m_client->Navigate(m_params, &*m_progress));
     const int status = m_client->GetStatusCode();
     XV_RETURN_IF(!IsSuccessStatus(status), ResultFromStatus(status));
-    const wchar_t* why = WhyNoPicture(*m_client);
-    XV_FAIL_IF(why, Error_Fail, L"The answer is no picture: %s", why);
+    const wchar_t* why = WhyNotThePage(m_client->GetHeaderEntry(kContentEncoding));
+    XV_FAIL_IF(why, Error_Fail, L"The answer is not the page: %s", why);
     return S_OK;
 }
 
@@ -288,52 +255,6 @@ bool CBufferedHTTPTransaction::HTTPClientCallback(HTTP_CONTENT_BUFFER* window, v
         return static_cast<CBufferedHTTPTransaction*>(transaction)->Callback(window);
     XV_LOG_ERROR(L"reinterpret_cast failed");
     return true;
-}
-
-bool CBufferedHTTPTransaction::ReadStatusCallback(const BYTE* bytes, DWORD count, void* transaction)
-{
-    if (!transaction) {
-        XV_LOG_ERROR(L"A read was reported without the transaction");
-        return true;
-    }
-    auto& self = *static_cast<CBufferedHTTPTransaction*>(transaction);
-    {
-        const std::scoped_lock lock(self.m_watchLock);
-        self.m_watch.See(AsText(bytes, count));
-    }
-    return !self.m_callerReadStatus || self.m_callerReadStatus(bytes, count, self.m_callerReadStatusParam);
-}
-
-void CBufferedHTTPTransaction::CHeaderWatch::See(std::string_view bytes)
-{
-    if (m_state != State::Watching)
-        return;
-    m_bytes.append(bytes.substr(0, kLongestWatchedHeader - std::min(kLongestWatchedHeader, m_bytes.size())));
-    for (size_t end = 0; (end = m_bytes.find(kHeaderEnd)) != std::string::npos;) {
-        m_header = {};
-        m_header.text = m_bytes.substr(0, end + kHeaderEnd.size());
-        m_bytes.erase(0, m_header.text.size());
-        if (FAILED(m_header.ParseResponseHeader())) {
-            m_state = State::Blind;
-            return;
-        }
-        // An interim answer has no body, and the next header follows it.
-        const int status = HandledStatus(m_header.statusCode);
-        if (status < kStatusOk)
-            continue;
-        const bool anotherMayFollow = status == kStatusUnauthorized || status == kStatusProxyAuthenticationRequired ||
-                                      (status >= kStatusMultipleChoices && status < kStatusBadRequest);
-        m_state = anotherMayFollow ? State::Blind : State::Seen;
-        m_bytes.clear();
-        return;
-    }
-    if (m_bytes.size() >= kLongestWatchedHeader)
-        m_state = State::Blind;
-}
-
-const HTTPResponseHeader* CBufferedHTTPTransaction::CHeaderWatch::Header() const
-{
-    return m_state == State::Seen ? &m_header : nullptr;
 }
 
 bool CBufferedHTTPTransaction::Callback(HTTP_CONTENT_BUFFER* window)
@@ -377,16 +298,14 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     return true;
 }
 
-// The body of an answer outside 2xx, or of one that cannot be a picture, is read to its end and thrown away: it is not
-// what was asked for. The outside communicator may tell the header only once the body has passed; until then the body
-// is judged by the header that its reads have shown, and without one it counts as wanted.
+// The body of an answer outside 2xx, or of one in a content coding, is read to its end and thrown away: it is not
+// what was asked for. Over USB the header has come before the body. The outside communicator hands the header over
+// only once the body has passed, and until then the body counts as wanted; the page fails behind it. Its reports of
+// each read would show the header sooner, but cost a copy of every byte of the page across its interface.
 bool CBufferedHTTPTransaction::MayBeWanted()
 {
-    if (const int status = m_client->GetStatusCode(); status != 0)
-        return MayBeAPicture(status, m_client->GetContentType(), m_client->GetHeaderEntry(kContentEncoding));
-    const std::scoped_lock lock(m_watchLock);
-    const HTTPResponseHeader* seen = m_watch.Header();
-    return !seen || MayBeAPicture(seen->statusCode, seen->Find(L"Content-Type"), seen->Find(kContentEncoding));
+    const int status = m_client->GetStatusCode();
+    return status == 0 || MayBeThePage(status, m_client->GetHeaderEntry(kContentEncoding));
 }
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()

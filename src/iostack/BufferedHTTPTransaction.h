@@ -1,10 +1,8 @@
 #pragma once
 
-#include "iostack/HTTPResponseHeader.h"
 #include "iostack/IHTTPClient.h"
 #include "iostack/QuickSemaphore.h"
 #include "utils/Progress.h"
-#include "winapi/CriticalSection.h"
 #include "winapi/Handles.h"
 
 #include <atomic>
@@ -43,13 +41,13 @@ public:
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, a
-    // status outside 2xx, or an answer that cannot be a picture (its type names a document: any text, HTML or XML; or
-    // its content has a coding), is reported after the buffers that were full, and on every later call.
+    // status outside 2xx, or an answer whose content has a coding, is reported after the buffers that were full, and on
+    // every later call. Once the header is known, no further byte of such an answer is handed over.
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
-    // Once the worker has ended: S_OK after the whole body of a 2xx answer that may be a picture, Error_Cancelled for
-    // one that a cancel or the progress object cut short, Error_Fail for one that cannot be a picture, or why the
+    // Once the worker has ended: S_OK after the whole body of a 2xx answer without a content coding, Error_Cancelled
+    // for one that a cancel or the progress object cut short, Error_Fail for one in a content coding, or why the
     // exchange failed.
     HRESULT GetResult() const { return m_httpClientError; }
 
@@ -76,24 +74,6 @@ private:
         XVUtils::IProgress* const m_caller;
     };
 
-    // The header of the answer, as far as the bytes that were read show it before the client is told. Over the network
-    // the communicator reports what it reads as it reads, and hands the header over only once the body has passed.
-    class CHeaderWatch {
-    public:
-        // Takes the next bytes that were read.
-        void See(std::string_view bytes);
-        // Null until the final header has come, and for good once another answer may follow it in the same exchange:
-        // the communicator answers a challenge and follows a redirection itself.
-        const HTTPResponseHeader* Header() const;
-
-    private:
-        enum class State { Watching, Seen, Blind };
-
-        State m_state = State::Watching;
-        std::string m_bytes;
-        HTTPResponseHeader m_header;
-    };
-
     struct Buffer {
         explicit Buffer(DWORD size) : data(size) {}
         void Reset();
@@ -113,7 +93,6 @@ private:
     void RunExchange();
     HRESULT FetchBody();
     static bool HTTPClientCallback(HTTP_CONTENT_BUFFER* window, void* transaction);
-    static bool ReadStatusCallback(const BYTE* bytes, DWORD count, void* transaction);
     bool Callback(HTTP_CONTENT_BUFFER* window);
     bool ChangeBuffer(HTTP_CONTENT_BUFFER& window);
     bool MayBeWanted();
@@ -140,12 +119,6 @@ private:
     std::atomic<int> m_state = TransactionState_Normal;
     std::atomic<std::uint64_t> m_bytesArrived = 0;
     std::optional<CWorkerProgress> m_progress;
-    // The communicator may report on another thread than the one that it hands content to.
-    XVWinApi::CCriticalSection m_watchLock;
-    CHeaderWatch m_watch;
-    // The caller's own, which is told of every byte as before.
-    HTTPStatusCallback m_callerReadStatus = nullptr;
-    void* m_callerReadStatusParam = nullptr;
 };
 
 } // namespace XVIOStack

@@ -341,42 +341,63 @@ const std::vector<ListedJob> kOthersAfter = {{9, "Print", "Processing"}, {6, "Sc
 
 } // namespace
 
-// The device has its new job, but the driver does not learn it whole. Over USB, where one computer holds the device,
-// the one scan job that is processing is that job.
+// The device has its new job, but the driver does not learn it whole. Where the answer to the settings was lost, no
+// job list says which job is ours, so none is cancelled, nor is the list read: the device ends the job itself, and
+// until then a start finds the scanner busy. A job whose place the driver knows is cancelled.
 TEST(ScanStart, FailsAsAScanWhenTheConnectionBreaksInTheAnswerToANewJob)
 {
-    for (const bool post : {true, false}) {
-        SCOPED_TRACE(post ? "the answer to the settings" : "the new job's page");
+    const struct {
+        const char* name;
+        unsigned brokenExchange;
+        const char* jobState;
+        std::size_t puts;
+    } cases[] = {
+        {"the answer to the settings", 2, "Processing", 0},
+        {"the new job's page", 3, "Canceled", 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
         CScannerBench bench;
         bench.LoadPlaten(SmallPage());
-        bench.scanner.BreakExchange(post ? 2 : 3, Rig::Breakage::ConnectionLost);
+        bench.scanner.BreakExchange(test.brokenExchange, Rig::Breakage::ConnectionLost);
         ListAround(bench, kOthersBefore, kOthersAfter);
-        const HRESULT hr = bench.Job().StartScan();
-        // The scan job's own codes share their upper bits.
-        const bool scanResult =
-            (static_cast<DWORD>(hr) & 0xFFFFFF00U) == (static_cast<DWORD>(E_SCAN_UNKNOWN) & 0xFFFFFF00U);
-        EXPECT_TRUE(hr == E_FAIL || scanResult) << std::hex << hr;
+        EXPECT_EQ(bench.Job().StartScan(), E_FAIL);
         EXPECT_EQ(bench.Sent("POST").size(), 1U);
-        // Where the job is was never heard after the settings: the device's list of jobs tells.
-        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
-        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
-        EXPECT_EQ(bench.scanner.CountRequests("PUT", "/Jobs/JobList/1"), 1U);
+        EXPECT_EQ(JobListReads(bench), 0U);
+        EXPECT_EQ(bench.scanner.JobState(), test.jobState);
+        EXPECT_EQ(bench.Sent("PUT").size(), test.puts);
+        EXPECT_EQ(bench.scanner.CountRequests("PUT", "/Jobs/JobList/1"), test.puts);
+        if (test.puts == 0) {
+            ExpectStart(bench, E_SCAN_BUSY, 30000);
+            EXPECT_EQ(bench.Sent("POST").size(), 1U);
+            bench.scanner.PressCancel();
+        }
         bench.ExpectRecovery();
     }
 }
 
-// Another scan job may be anyone's: none is cancelled.
-TEST(ScanStart, CancelsNoJobOfALostAnswerWhileTwoScanJobsAreProcessing)
+// The only processing scan job may be anyone's: neither it nor another is cancelled, wherever the list shows them.
+TEST(ScanStart, CancelsNoJobOfALostAnswer)
 {
-    for (const bool otherFirst : {true, false}) {
-        SCOPED_TRACE(otherFirst ? "the other job listed first" : "the other job listed last");
+    const std::vector<ListedJob> otherScan = {{8, "Scan", "Processing"}};
+    const struct {
+        const char* name;
+        std::vector<ListedJob> before;
+        std::vector<ListedJob> after;
+    } cases[] = {
+        {"ours alone", {}, {}},
+        {"others, none of them a processing scan", kOthersBefore, kOthersAfter},
+        {"another processing scan listed first", otherScan, kOthersAfter},
+        {"another processing scan listed last", kOthersBefore, otherScan},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
         CScannerBench bench;
         bench.LoadPlaten(SmallPage());
         bench.scanner.BreakExchange(2, Rig::Breakage::ConnectionLost);
-        const std::vector<ListedJob> other = {{8, "Scan", "Processing"}};
-        ListAround(bench, otherFirst ? other : kOthersBefore, otherFirst ? kOthersAfter : other);
+        ListAround(bench, test.before, test.after);
         EXPECT_EQ(bench.Job().StartScan(), E_FAIL);
-        EXPECT_EQ(JobListReads(bench), 1U);
+        EXPECT_EQ(JobListReads(bench), 0U);
         EXPECT_TRUE(bench.Sent("PUT").empty());
         EXPECT_EQ(bench.scanner.JobState(), "Processing");
 
@@ -386,7 +407,8 @@ TEST(ScanStart, CancelsNoJobOfALostAnswerWhileTwoScanJobsAreProcessing)
 }
 
 // The host cancels while the device makes the job. Whether the answer comes whole or not, that is the host's cancel,
-// and the device's list of jobs is not read for a job whose answer was lost.
+// and the device's list of jobs is not read for a job whose answer was lost. Only the job whose place the driver knows
+// is cancelled; the other stays until the device ends it, and keeps the scanner busy.
 TEST(ScanStart, HostCancelWhileTheSettingsArePostedStaysTheHostsCancel)
 {
     for (const bool answered : {true, false}) {
@@ -403,10 +425,16 @@ TEST(ScanStart, HostCancelWhileTheSettingsArePostedStaysTheHostsCancel)
         EXPECT_EQ(job.StartScan(), E_SCAN_CANCELLED_HOST);
         EXPECT_EQ(bench.Sent("POST").size(), 1U);
         EXPECT_EQ(JobListReads(bench), 0U);
-        // Only the job whose place the driver knows is cancelled.
         EXPECT_EQ(bench.Sent("PUT").size(), answered ? 1U : 0U);
+        EXPECT_EQ(bench.scanner.JobState(), answered ? "Canceled" : "Processing");
 
-        bench.scanner.PressCancel();
+        bench.scanner.SetInterceptor(nullptr);
+        job.SetCancel(false);
+        if (!answered) {
+            ExpectStart(bench, E_SCAN_BUSY, 30000);
+            EXPECT_EQ(bench.Sent("POST").size(), 1U);
+            bench.scanner.PressCancel();
+        }
         bench.ExpectRecovery();
     }
 }

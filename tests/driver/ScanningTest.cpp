@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
 #include <numeric>
 #include <thread>
 
@@ -784,12 +785,17 @@ TEST_F(JpegScanning, APlatenPageWhoseFrameLeavesItsHeightOpenIsHeldToItsJob)
 TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
 {
     const Bytes decoded = Decoded(24);
+    // A job that cannot tell its bytes per line fails the start with its own result, and no error code.
+    constexpr Outcome kUnknownSize{E_FAIL, TERR_NONE};
     const struct {
         const char* query;
         bool backSide, atStart;
-    } cases[] = {{"get_BytesPerLine", false, true}, {"get_BytesPerLine", true, true},  {"get_ImageWidth", false, false},
-                 {"get_ImageWidth", true, true},    {"get_ImageHeight", false, false}, {"get_ImageHeight", true, true}};
-    for (const auto& [query, backSide, atStart] : cases) {
+        Outcome started;
+    } cases[] = {
+        {"get_BytesPerLine", false, true, kUnknownSize}, {"get_BytesPerLine", true, true, kUnknownSize},
+        {"get_ImageWidth", false, false, kSuccess},      {"get_ImageWidth", true, true, Failure(TERR_UNKNOWN)},
+        {"get_ImageHeight", false, false, kSuccess},     {"get_ImageHeight", true, true, Failure(TERR_UNKNOWN)}};
+    for (const auto& [query, backSide, atStart, started] : cases) {
         SCOPED_TRACE(testing::Message() << query << (backSide ? ", on a back side" : ""));
         Call(&IADF3::ADFEndJob);
         if (backSide)
@@ -797,7 +803,7 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         else
             Prepare(T_METHOD_FLATBED, 24);
         device.failing = {{query, E_FAIL}};
-        EXPECT_EQ(Start(Jpeg(24)), atStart ? Failure(TERR_UNKNOWN) : kSuccess);
+        EXPECT_EQ(Start(Jpeg(24)), started);
         // The page has failed also where a front end that is not told reads on.
         const Outcome read = ReadAll();
         EXPECT_TRUE(FAILED(read.result)) << read;
@@ -815,4 +821,82 @@ TEST_F(JpegScanning, APageWhoseJobCannotDescribeItFails)
         EXPECT_EQ(ReadToTheEnd({S_FALSE}, 7), decoded);
         EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
     }
+}
+
+// A page's rows are held to its job by the row: one short of the job fails, exact and one more are good. On the platen
+// the job's height holds, whether the frame states the rows or leaves them to a DNL, and what lies beyond it is thrown
+// away. The feeder's rows are those of its DNL or its data, where the frame's height cuts off the padding of the last
+// row of MCUs, and its job states at the page's end how many it has.
+TEST_F(JpegScanning, APagesRowsAreHeldToItsJobByOne)
+{
+    std::map<unsigned, Bytes> decoded;
+    for (const unsigned rows : {23, 24, 25})
+        decoded[rows] = Decoded(rows);
+    const struct {
+        const char* name;
+        WORD method;
+        Bytes data;
+        unsigned decodedRows; // of the image, as Decoded gives them
+        DWORD totalLines;
+        DWORD rows; // of a good page; 0 when it fails
+    } cases[] = {
+        {"platen, framed one short", T_METHOD_FLATBED, Jpeg(23), 23, 0, 0},
+        {"platen, framed exactly", T_METHOD_FLATBED, Jpeg(24), 24, 0, 24},
+        {"platen, framed one more", T_METHOD_FLATBED, Jpeg(25), 25, 0, 0},
+        {"platen, a DNL one short", T_METHOD_FLATBED, WithDnl(Jpeg(23), 23), 23, 0, 0},
+        {"platen, a DNL of the job's height", T_METHOD_FLATBED, WithDnl(Jpeg(24), 24), 24, 0, 24},
+        {"platen, a DNL one more", T_METHOD_FLATBED, WithDnl(Jpeg(25), 25), 25, 0, 24},
+        {"platen, one short of the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 25, 0},
+        {"platen, the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 24, 24},
+        {"platen, one more than the lines stated", T_METHOD_FLATBED, Jpeg(24), 24, 23, 24},
+        {"feeder, a DNL one short", T_METHOD_ADF, WithDnl(Jpeg(23), 23), 23, 24, 0},
+        {"feeder, a DNL of the lines stated", T_METHOD_ADF, WithDnl(Jpeg(24), 24), 24, 24, 24},
+        {"feeder, a DNL one more", T_METHOD_ADF, WithDnl(Jpeg(25), 25), 25, 24, 25},
+        {"feeder, one short of the lines stated", T_METHOD_ADF, Jpeg(24), 24, 25, 0},
+        {"feeder, the lines stated", T_METHOD_ADF, Jpeg(24), 24, 24, 24},
+        {"feeder, one more than the lines stated", T_METHOD_ADF, Jpeg(24), 24, 23, 24},
+        {"feeder, framed one short of the lines stated", T_METHOD_ADF, Jpeg(23), 23, 24, 0},
+        {"feeder, framed as the lines stated", T_METHOD_ADF, Jpeg(23), 23, 23, 23},
+        {"feeder, framed short, stating nothing", T_METHOD_ADF, Jpeg(23), 23, 0, 23},
+    };
+    for (const bool backSide : {false, true}) {
+        for (const auto& [name, method, data, decodedRows, totalLines, rows] : cases) {
+            if (backSide && method != T_METHOD_ADF)
+                continue;
+            SCOPED_TRACE(testing::Message() << name << (backSide ? ", on a back side" : ""));
+            Call(&IADF3::ADFEndJob);
+            if (backSide)
+                PassAFrontSide(40);
+            else
+                Prepare(method, method == T_METHOD_ADF ? 40 : 24);
+            StartPage({.data = data, .lineBytes = kWidth, .totalLines = totalLines});
+            const Outcome end = ReadAll();
+            if (rows == 0) {
+                EXPECT_TRUE(end == kEndOfPage || end == Outcome{S_FALSE} || end == Failure(TERR_UNKNOWN)) << end;
+                EXPECT_LT(received.size(), 24 * kWidth);
+                EXPECT_EQ(Call(&IScanner::StopScan), Failure(TERR_UNKNOWN));
+                continue;
+            }
+            EXPECT_EQ(end, method == T_METHOD_ADF ? kEndOfPage : Outcome{S_FALSE});
+            const Bytes& image = decoded[decodedRows];
+            EXPECT_EQ(received, backSide ? Turned(image) : Lines(image, 0, rows));
+            EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
+        }
+    }
+}
+
+// A page whose job cannot tell the length of its lines is given up with its job at its start, also where the front end
+// does not stop it. The next start is a new job's: the first page of a duplex job is a front side, delivered as it was
+// scanned, where a job kept from before would take it for its second page, a back side, and turn it.
+TEST_F(Scanning, APageThatCannotTellTheLengthOfItsLinesTakesItsJobWithIt)
+{
+    Prepare(T_METHOD_ADF, 10, T_ADF_DUPLEX);
+    device.failing = {{"get_BytesPerLine", E_FAIL}};
+    EXPECT_EQ(Start(Noise(10, 1)), (Outcome{E_FAIL, TERR_NONE}));
+    EXPECT_EQ(device.jobs, 0);
+
+    device.failing.clear();
+    ASSERT_EQ(Start(Noise(10, 2)), kSuccess);
+    EXPECT_EQ(ReadToTheEnd(), Noise(10, 2));
+    EXPECT_EQ(Call(&IScanner::StopScan), kSuccess);
 }

@@ -1,10 +1,10 @@
 #include "devicemodel/scan/ScanResults.h"
 #include "tests/endtoend/EndToEnd.h"
+#include "tests/endtoend/HurriedTime.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <span>
 
 namespace {
@@ -84,6 +84,27 @@ Bytes MarkedRgb(const Bytes& jpeg)
     return file;
 }
 
+// Components named 'R', 'G' and 'B', and neither a JFIF nor an Adobe segment to say otherwise: RGB, which they are
+// not.
+Bytes NamedRgb(const Bytes& jpeg)
+{
+    constexpr BYTE kApp0 = 0xE0;
+    Bytes file = jpeg;
+    std::size_t at = 2;
+    while (file.at(at + 1) != 0xC0) {
+        const std::size_t next = at + 2 + file.at(at + 2) * 256u + file.at(at + 3);
+        if (file.at(at + 1) == kApp0)
+            file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(next));
+        else
+            at = next;
+    }
+    const std::size_t firstComponent = at + 10;
+    for (std::size_t component = 0; component < 3; ++component)
+        file.at(firstComponent + 3 * component) = "RGB"[component];
+    return file;
+}
+
 // The scanned pages are 96 x 160 pixels in colour.
 const FaultCase kCases[] = {
     // The transfer breaks.
@@ -150,7 +171,8 @@ const FaultCase kCases[] = {
     {"WideLines", Fault::WideLines, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_INVALID_PARAMETER, nullptr,
      Bound::EarlyFailure},
     // A JPEG page that is not the page, though its job says that all is well: it ends early, leaves its height to a
-    // DNL that is not the job's, or is coded as RGB. A page is also not the page that its number does not follow.
+    // DNL that is not the job's, is framed a row shorter than its job's lines, or is coded as RGB, by an Adobe segment
+    // or by its components' names. A page is also not the page that its number does not follow.
     {"EarlyEndFed", Fault::EarlyEnd, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"UnendedJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(WithoutEoi(EndedEarly(*page.data))); }},
@@ -161,14 +183,19 @@ const FaultCase kCases[] = {
      }},
     {"LowDnlJpeg", Fault::OtherImage, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(WithDnl(*page.data, page.width, page.height / 2)); }},
+    {"ShortFrameJpegFed", Fault::OtherImage, Feeder, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
+     Bound::AnyFailure, Links::Both,
+     [](const Page& page) { return AsJpeg(Reframed(*page.data, page.width, page.height - 1)); }},
     {"RgbJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
     {"RgbJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
      Links::Both, [](const Page& page) { return AsJpeg(MarkedRgb(*page.data)); }},
+    {"RgbNamedJpeg", Fault::OtherImage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
+    {"RgbNamedJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
-    // A 200 whose body is the page, though its header says that it is something else.
-    {"HtmlPage", Fault::HtmlPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"XmlPage", Fault::XmlPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // A 200 whose body is the page, but in a content coding.
     {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"SpacedGzip", Fault::SpacedGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     // Over the network the communicator frames the body.
@@ -348,7 +375,7 @@ using SoundFraming = CEachLinkTest;
 
 INSTANTIATE_TEST_SUITE_P(, SoundFraming, EachLink(), testing::PrintToStringParamName());
 
-// Sound HTTP that a device may send: each side comes whole, and as it is.
+// Sound HTTP that a device may send: each side comes whole, and as it is. A page's label is no ground to refuse it.
 TEST_P(SoundFraming, DeliversEachPageExactly)
 {
     const std::tuple<const char*, Fault, bool> faults[] = {
@@ -357,6 +384,8 @@ TEST_P(SoundFraming, DeliversEachPageExactly)
         {"a long line of codings", Fault::LongCodings, true},
         // Over the network the communicator, which frames the body, may not have read such a field.
         {"a blank before the colon", Fault::SpacedChunked, GetParam() == Link::Usb},
+        {"labelled as HTML", Fault::HtmlPage, true},
+        {"labelled as XML", Fault::XmlPage, true},
     };
     for (const auto& [name, fault, overThisLink] : faults) {
         if (!overThisLink)
@@ -381,36 +410,21 @@ class BrokenStart : public CEachLinkTest {
 protected:
     BrokenStart() : BrokenStart(std::make_shared<std::atomic<std::int64_t>>(0)) {}
 
-    // A finished scan job and another computer's, which it started first, both listed before the new job.
-    void ListAnotherComputersJobFirst()
-    {
-        scanner.SetInterceptor([](const ScannerRequest& request, ScannerResponse& response) {
-            const std::size_t first = response.body.find("<j:Job ");
-            if (request.method != "GET" || request.target != "/Jobs/JobList" || first == std::string::npos)
-                return;
-            std::string others;
-            for (const auto& [id, state] : {std::pair("7", "Completed"), std::pair("8", "Processing")}) {
-                std::string job = response.body.substr(first, response.body.find("</j:Job>", first) - first);
-                job = std::regex_replace(job, std::regex("/Jobs/JobList/[0-9]+"), std::string("/Jobs/JobList/") + id);
-                others +=
-                    std::regex_replace(job, std::regex(">Processing<"), std::string(">") + state + "<") + "</j:Job>";
-            }
-            response.body.insert(first, others);
-        });
-    }
-
     void LetTheDeviceGiveUpAbandonedJobs() { *m_lapse += std::chrono::nanoseconds(kAbandonedJobTimeout).count(); }
 
 private:
     static constexpr auto kAbandonedJobTimeout = 600s;
 
+    // The driver's 30 s wait for a busy scanner takes no time; the device's clock is not moved by it.
     explicit BrokenStart(std::shared_ptr<std::atomic<std::int64_t>> lapse)
         : CEachLinkTest(
               {.preparingReads = 0,
                .abandonedJobTimeout = kAbandonedJobTimeout,
                .clock = [lapse] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(*lapse); }}),
           m_lapse(std::move(lapse))
-    {}
+    {
+        Hurry(*driver);
+    }
 
     const std::shared_ptr<std::atomic<std::int64_t>> m_lapse;
 };
@@ -418,35 +432,36 @@ private:
 INSTANTIATE_TEST_SUITE_P(, BrokenStart, EachLink(), testing::PrintToStringParamName());
 
 // The job exists on the device, though its answer never came whole, and the start fails with a code of its own, as any
-// start that fails. Over USB one computer holds the device, and the driver cancels the one scan job that is
-// processing. On a network scanner that scan job may as well be another computer's: the device's own time-out ends the
-// job, and a scan finds the scanner busy until then.
-TEST_P(BrokenStart, FailsTheStartAndCancelsOnlyAJobThatCanBeNoOneElses)
+// start that fails. No job list says whose a scan job is: one started at the device's panel, or by another computer,
+// may be the only one processing, over either link. So even where it is the only one, the driver cancels nothing, the
+// device's own time-out ends the job, and a scan finds the scanner busy until then.
+TEST_P(BrokenStart, FailsTheStartAndCancelsNoJob)
 {
-    const bool usb = GetParam() == Link::Usb;
     const Page page = NoisePage(ColorMode::Color, 96, 160);
     Load(Platen, {page});
     scanner.Inject(Fault::BrokenJobAnswer);
-    if (!usb)
-        ListAnotherComputersJobFirst();
 
     CFrontEnd frontEnd = OpenFrontEnd();
-    try {
-        frontEnd.Scan(RequestFor(page));
-        ADD_FAILURE() << "the scan was reported as good";
-    } catch (const CDriverFailure& failure) {
-        EXPECT_EQ(failure.call, "StartScan");
-        const bool ownCode =
-            failure.result == E_FAIL || (failure.result & 0xFFFFFF00) == (XVDeviceModel::E_SCAN_BUSY & 0xFFFFFF00);
-        EXPECT_TRUE(ownCode) << std::hex << failure.result;
-    }
+    const auto expectFailedStart = [&](HRESULT result, DWORD error) {
+        try {
+            frontEnd.Scan(RequestFor(page));
+            ADD_FAILURE() << "the scan was reported as good";
+        } catch (const CDriverFailure& failure) {
+            EXPECT_EQ(failure.call, "StartScan");
+            EXPECT_EQ(failure.result, result) << std::hex << failure.result;
+            EXPECT_EQ(failure.error, error);
+        }
+    };
+    expectFailedStart(E_FAIL, TERR_UNKNOWN);
     EXPECT_TRUE(scanner.WaitForFault(0ms));
-    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), usb ? 1u : 0u);
-    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/1"), usb ? 1u : 0u);
-    EXPECT_EQ(scanner.JobState(), usb ? "Canceled" : "Processing");
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 0u);
+    EXPECT_EQ(scanner.JobState(), "Processing");
 
     scanner.LiftFault();
-    scanner.SetInterceptor(nullptr);
+    expectFailedStart(XVDeviceModel::E_SCAN_BUSY, TERR_RESERVE_BUSY);
+    EXPECT_EQ(scanner.CountRequests("POST", "/Scan/Jobs"), 1u);
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 0u);
+
     LetTheDeviceGiveUpAbandonedJobs();
     ExpectAGoodScan(frontEnd);
 }

@@ -101,6 +101,9 @@ TEST(JPEGDecode, TakesTheHeightFromDnlOrTheEndOfTheData)
     ExpectOutcome(image.Header(20) + data + lastRestart + Dnl(155) + kEoi, IP_DONE, exact, kFeeder);
     ExpectOutcome(image.Header(20) + image.Data(0) + Bytes{0} + Dnl(155) + kEoi, IP_DONE, exact, kFeeder);
     ExpectOutcome(image.Header(900) + data + kEoi, IP_DONE, wholeMcus, kFeeder);
+    // Without a DNL, rows below a frame's height in the last row of MCUs are its padding.
+    ExpectOutcome(image.Header(155) + data + kEoi, IP_DONE, exact, kFeeder);
+    ExpectOutcome(image.Header(145) + data + kEoi, IP_DONE, Prefix(exact, 145 * exact.size() / 155), kFeeder);
 
     EXPECT_EQ(Decode(image.Header(20) + data + Dnl(155) + kEoi, kFeeder).traits.lNumRows, 155);
 }

@@ -184,6 +184,51 @@ TEST(JPEGHeader, RefusesWhatItCannotDecode)
     }
 }
 
+// Three components are YCbCr unless an Adobe segment says that they are not, or, where there is none, their
+// identifiers are those of red, green and blue. A JFIF segment says YCbCr, whatever the identifiers.
+TEST(JPEGHeader, RefusesThreeComponentsCodedAsRgb)
+{
+    const auto named = [](const char* ids) {
+        Bytes frame = Image().Frame(10);
+        for (std::size_t c = 0; c < 3; ++c)
+            frame = Patched(frame, 10 + 3 * c, static_cast<BYTE>(ids[c]));
+        return frame;
+    };
+    const auto stream = [&](const Bytes& extra, const Bytes& frame) {
+        return kSoi + extra + Image().QuantTables() + frame + Image().HuffmanTables() + Image().Scan() +
+               Image().Data() + kEoi;
+    };
+    const struct {
+        const char* name;
+        Bytes stream;
+        bool rgb;
+    } cases[] = {
+        {"R, G, B", stream({}, named("RGB")), true},
+        {"R, G, B with JFIF", stream(Jfif("JFIF", 1), named("RGB")), false},
+        {"R, G, B with JFIF, and an Adobe segment of RGB", stream(Jfif("JFIF", 1) + Adobe(0), named("RGB")), true},
+        {"R, G, B, and an Adobe segment of RGB", stream(Adobe(0), named("RGB")), true},
+        {"R, G, B, and an Adobe segment of YCbCr", stream(Adobe(1), named("RGB")), false},
+        {"1, 2, 3, and an Adobe segment of RGB", stream(Adobe(0), named("\1\2\3")), true},
+        {"1, 2, 3", stream({}, named("\1\2\3")), false},
+        {"r, g, b", stream({}, named("rgb")), false},
+        {"B, G, R", stream({}, named("BGR")), false},
+        {"R, G, C", stream({}, named("RGC")), false},
+    };
+    const Bytes pixels = Model::Pixels(Image());
+    for (const auto& [name, bytes, rgb] : cases) {
+        SCOPED_TRACE(name);
+        const PipeResult result = Decode(bytes);
+        EXPECT_EQ(result.status, rgb ? IP_ERROR : IP_DONE);
+        EXPECT_EQ(result.pixels, rgb ? Bytes() : pixels);
+    }
+    // A lone component is grey, whatever its name.
+    const SyntheticJpeg grey = SyntheticJpeg{8, 8, {{1, 1}}}.Randomize();
+    const Bytes frame = Patched(grey.Frame(8), 10, 'R');
+    EXPECT_EQ(
+        Decode(kSoi + grey.QuantTables() + frame + grey.HuffmanTables() + grey.Scan() + grey.Data() + kEoi).status,
+        IP_DONE);
+}
+
 // A segment is passed over by its length when it leaves at most 15000 bytes to skip, and nothing in it is then taken
 // for a marker. A longer one is searched for the next marker, and the EOI in it ends the header. What is left to skip
 // depends on how much of the segment was read to know its kind.

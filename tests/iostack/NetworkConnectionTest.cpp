@@ -500,43 +500,26 @@ TEST_F(NetworkConnection, WhatAnExchangeSetsForAWhileIsBackForTheNext)
     }
 }
 
-// The communicator hands the header over only once the body has passed, but reports the bytes that it reads as it
-// reads them: a page is judged by the header that they show, and nothing of an answer that is no picture is handed
-// over. Where another answer may follow, the communicator's own, the body counts as wanted until the header comes.
-TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatItsReadsShow)
+// The communicator hands the header over only once the body has passed. Each report of a read would cost a copy of
+// its bytes across the communicator's interface, so a page asks for none: until its header comes, its body counts as
+// wanted, and an answer that is not the page fails behind the buffers that were full, never as a good page.
+TEST_F(NetworkConnection, APageAsksForNoReportOfItsReadsAndIsJudgedByTheHeaderHandedBack)
 {
     const std::string body = "0123456789abcdefghijKLMNO";
-    const std::string picture = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n";
-    const std::string html = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
-    const std::string gzip = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
-    const std::string error = "HTTP/1.1 500 Oops\r\n\r\n";
-    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
-    // What is read, the header handed over, the result and what is handed over of the body.
-    const std::tuple<std::string, std::string, HRESULT, std::string> cases[] = {
-        {picture, picture, S_FALSE, body},
-        {interim + picture, picture, S_FALSE, body},
-        {"", picture, S_FALSE, body},
-        {html, html, Error_Fail, ""},
-        {interim + gzip, gzip, Error_Fail, ""},
-        {error, error, 0x801901F4, ""},
-        {"HTTP/1.1 401 Who\r\nContent-Type: text/html\r\n\r\n<p>who</p>" + picture, picture, S_FALSE, body},
-        {"HTTP/1.1 307 Elsewhere\r\nContent-Type: text/html\r\n\r\n" + picture, picture, S_FALSE, body},
-        {"HTTP/1.1 2OO OK\r\nContent-Type: text/html\r\n\r\n", picture, S_FALSE, body},
+    // Two of the three buffers of ten bytes were full when the body ended.
+    const std::string fullBuffers = body.substr(0, 20);
+    // The header handed over, the result and what is handed over of the body.
+    const std::tuple<std::string, HRESULT, std::string> cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n", S_FALSE, body},
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", S_FALSE, body},
+        {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", Error_Fail, fullBuffers},
+        {"HTTP/1.1 500 Oops\r\n\r\n", 0x801901F4, fullBuffers},
     };
     const auto connection = Connect();
-    for (const auto& [read, header, result, handedOver] : cases) {
-        SCOPED_TRACE(read);
+    for (const auto& [header, result, handedOver] : cases) {
+        SCOPED_TRACE(header);
         script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
-            // In pieces that a header's end may straddle.
-            constexpr size_t kPiece = 7;
-            for (size_t start = 0; start < read.size(); start += kPiece) {
-                const std::string piece = read.substr(start, kPiece);
-                const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(BytesToCharacters(piece));
-                BSTR reported = text.get();
-                EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, static_cast<DWORD>(piece.size()),
-                                                               request.readStatusParam),
-                          S_OK);
-            }
+            EXPECT_EQ(request.readStatusCallback, nullptr);
             for (const char byte : body) {
                 HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
                 window.pBuffer[window.ulUsed++] = byte;
@@ -550,6 +533,90 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatItsReadsShow)
         const Outcome outcome = StreamPage(*connection, L"/page", 10);
         EXPECT_EQ(outcome.result, result);
         EXPECT_EQ(outcome.bytes, handedOver);
+    }
+}
+
+// A caller that asks for the reports of a page's reads gets them itself, with its own value.
+TEST_F(NetworkConnection, ThePageOfACallerThatWantsItsReadsReportsThemToIt)
+{
+    const auto connection = Connect();
+    script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(L"HTTP/1.1 200 OK\r\n\r\n");
+        BSTR reported = text.get();
+        EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, 19, request.readStatusParam), S_OK);
+        info.statusCode = 200;
+        Put(info.headerText, L"HTTP/1.1 200 OK\r\n\r\n");
+        return S_OK;
+    };
+    std::string reads;
+    CHTTPNavigateParams params = Request(L"/page");
+    params.SetReadStatusParam(&reads);
+    params.SetReadStatusCallback([](const BYTE* bytes, DWORD count, void* param) {
+        *static_cast<std::string*>(param) += AsText(bytes, count);
+        return true;
+    });
+    CBufferedHTTPTransaction transaction;
+    ASSERT_EQ(transaction.Initialize(connection.get(), 10, 3), S_OK);
+    ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+    EXPECT_EQ(ReadToEnd(transaction).result, S_FALSE);
+    EXPECT_EQ(reads, "HTTP/1.1 200 OK\r\n\r\n");
+}
+
+// A transaction that is set up again for the next page holds that page to its own header, whichever the page before
+// had. The communicator reports the reads of the header, if it is asked to, before the body, and hands the header over
+// behind it.
+TEST_F(NetworkConnection, ASecondPageIsJudgedByItsOwnHeader)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string good = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::string error = "HTTP/1.1 500 Oops\r\n\r\n";
+    const std::string encoded = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+    // The first page's header, the second's, and the second's result.
+    const std::tuple<std::string, std::string, HRESULT> cases[] = {
+        {good, error, 0x801901F4},
+        {good, encoded, Error_Fail},
+        {error, good, S_FALSE},
+        {encoded, good, S_FALSE},
+    };
+    const auto connection = Connect();
+    for (const auto& [first, second, result] : cases) {
+        SCOPED_TRACE(first + " then " + second);
+        const std::string* header = &first;
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+            if (request.readStatusCallback) {
+                const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(BytesToCharacters(*header));
+                BSTR reported = text.get();
+                EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, static_cast<DWORD>(header->size()),
+                                                               request.readStatusParam),
+                          S_OK);
+            }
+            for (const char byte : body) {
+                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+                window.pBuffer[window.ulUsed++] = byte;
+                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                    return E_ABORT;
+            }
+            info.statusCode = static_cast<DWORD>(std::stoi(header->substr(9, 3)));
+            Put(info.headerText, BytesToCharacters(*header).c_str());
+            return S_OK;
+        };
+        CBufferedHTTPTransaction transaction;
+        for (const std::string* page : {&first, &second}) {
+            header = page;
+            CHTTPNavigateParams params = Request(L"/page");
+            ASSERT_EQ(transaction.Initialize(connection.get(), 10, 3), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            const Outcome outcome = ReadToEnd(transaction);
+            // The worker is done with the params once it has ended.
+            while (!transaction.IsTransactionComplete())
+                Sleep(1);
+            if (page == &second) {
+                EXPECT_EQ(outcome.result, result);
+                if (result == S_FALSE) {
+                    EXPECT_EQ(outcome.bytes, body);
+                }
+            }
+        }
     }
 }
 

@@ -59,8 +59,10 @@ TEST_P(Nginx, BodiesArriveInBothFramingsAlsoAfterAnError)
 
     EXPECT_TRUE(StreamPage(*connection, L"/chunked/numbers.txt", 10000).bytes == numbers);
     EXPECT_EQ(StreamPage(*connection, L"/fixed/missing", 10000).result, static_cast<HRESULT>(0x80190194));
-    // Served as text, which no page is.
-    EXPECT_EQ(StreamPage(*connection, L"/fixed/numbers.txt", 10000).result, Error_Fail);
+    // Served as text, which says nothing of what a page is.
+    const Outcome labelled = StreamPage(*connection, L"/fixed/numbers.txt", 10000);
+    EXPECT_EQ(labelled.result, S_FALSE);
+    EXPECT_TRUE(labelled.bytes == numbers);
 }
 
 TEST_P(Nginx, ABodyThatIsPutComesBack)

@@ -323,9 +323,10 @@ TEST_F(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
     }
 }
 
-// A body that cannot be a picture fails as an answer outside 2xx does, without a byte of it, however many buffers it
-// fills. No type, an image type and a stream of bytes may be a picture; so may content that names no coding.
-TEST_F(Streaming, OnlyWhatMayBeAPictureIsHandedOver)
+// A body in a content coding fails as an answer outside 2xx does, without a byte of it, however many buffers it fills:
+// such bytes are not the page. Its type tells nothing, for devices label pages as they please; a page is held by its
+// length, the lines of its job and the decoder.
+TEST_F(Streaming, OnlyAContentCodingKeepsABodyFromBeingHandedOver)
 {
     const std::string body = "0123456789abcdefghijKLMNO";
     const std::pair<std::string, bool> cases[] = {
@@ -335,29 +336,61 @@ TEST_F(Streaming, OnlyWhatMayBeAPictureIsHandedOver)
         {"Content-Type: image/svg+xml\r\n", true},
         {"Content-Type: application/octet-stream\r\n", true},
         {"Content-Type:\r\n", true},
+        {"Content-Type: text/html\r\n", true},
+        {"Content-Type: text/xml; charset=utf-8\r\n", true},
+        {"Content-Type:\tText/Plain \r\n", true},
+        {"Content-Type: application/soap+xml; charset=utf-8\r\n", true},
         {"Content-Encoding: identity\r\n", true},
         {"Content-Encoding: Identity, , IDENTITY\r\n", true},
         {"Content-Encoding:\r\n", true},
-        {"Content-Type: text/html\r\n", false},
-        {"Content-Type: text/xml; charset=utf-8\r\n", false},
-        {"Content-Type:\tText/Plain \r\n", false},
-        {"Content-Type: text\r\n", false},
-        {"Content-Type: application/xml\r\n", false},
-        {"Content-Type: Application/XHTML+XML\r\n", false},
-        {"Content-Type: application/soap+xml; charset=utf-8\r\n", false},
+        {"Content-Type: text/plain\r\nContent-Encoding: identity\r\n", true},
         {"Content-Encoding: gzip\r\n", false},
         {"Content-Encoding: identity, gzip\r\n", false},
         {"Content-Encoding: identity\r\nContent-Encoding: deflate\r\n", false},
         {"Content-Encoding: x-compress\r\n", false},
+        {"Content-Type: image/jpeg\r\nContent-Encoding: gzip\r\n", false},
     };
-    for (const auto& [header, picture] : cases) {
+    for (const auto& [header, handedOver] : cases) {
         SCOPED_TRACE(header);
         for (const std::string& framing : {"Content-Length: 25\r\n\r\n" + body,
                                            "Transfer-Encoding: chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n"}) {
             const CScriptedClient script({"HTTP/1.1 200 OK\r\n" + header + framing});
             const Outcome outcome = StreamPage(*script.device, L"/page", 10);
-            EXPECT_EQ(outcome.result, picture ? S_FALSE : Error_Fail);
-            EXPECT_EQ(outcome.bytes, picture ? body : "");
+            EXPECT_EQ(outcome.result, handedOver ? S_FALSE : Error_Fail);
+            EXPECT_EQ(outcome.bytes, handedOver ? body : "");
+        }
+    }
+}
+
+// A transaction that is set up again for the next page holds that page to its own header, whichever the page before
+// had, and hands over nothing of a second page that fails.
+TEST_F(Streaming, ASecondPageIsJudgedByItsOwnHeader)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n" + body;
+    const std::string error = "HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body;
+    const std::string encoded = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + body;
+    // The first page, the second, and the second's result.
+    const std::tuple<std::string, std::string, HRESULT> cases[] = {
+        {good, error, 0x801901F4},
+        {good, encoded, Error_Fail},
+        {error, good, S_FALSE},
+        {encoded, good, S_FALSE},
+    };
+    for (const auto& [first, second, result] : cases) {
+        SCOPED_TRACE(first + " then " + second);
+        const CScriptedClient script({first, second});
+        CBufferedHTTPTransaction transaction;
+        for (int page = 0; page < 2; ++page) {
+            CHTTPNavigateParams params = Request(L"/page");
+            ASSERT_EQ(transaction.Initialize(script.device.get(), 10, 3), S_OK);
+            ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+            const Outcome outcome = ReadToEnd(transaction);
+            ASSERT_TRUE(WaitUntil([&] { return transaction.IsTransactionComplete(); }));
+            if (page == 1) {
+                EXPECT_EQ(outcome.result, result);
+                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : "");
+            }
         }
     }
 }

@@ -24,13 +24,24 @@ TEST_F(LogFile, StartsWithAHeader)
                         LR"(\(\+\+\)    Log File Name: <.*test\.log>\r\n\(##\) first\r\n)"));
 }
 
+// Only both flags together roll a full log over; under either alone, or neither, it stays full and the only one.
 TEST_F(LogFile, StopsAtItsSizeLimit)
 {
-    SetOptions(1);
-    for (int i = 0; i < 4; ++i)
-        Line(kLongLine.c_str());
     const std::wstring line = L"(##) " + kLongLine + L"\r\n";
-    EXPECT_EQ(line + line + kLimitMessage, Text());
+    for (const DWORD flags : {DWORD{0}, LOGOPT_CREATE_NEW, LOGOPT_TEMP_FILE}) {
+        SCOPED_TRACE(flags);
+        const TestSupport::CTempFolder folder;
+        m_registry.Set(m_rootKey, L"LogFileName", folder / L"test.log");
+        m_clock.Advance(kPastThePoll);
+        SetOptions(1 | flags);
+        for (int i = 0; i < 3; ++i)
+            Line(kLongLine.c_str());
+
+        std::vector<std::wstring> files;
+        XVUtils::CFileUtils::GetFilesInDirectory(folder.Path(), L"*", files);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(ReadLog(files[0]), line + line + kLimitMessage);
+    }
 }
 
 TEST_F(LogFile, RollsOverToANewUniqueName)
@@ -71,6 +82,7 @@ TEST_F(LogFile, LinesWaitInAQueueWhileItIsLocked)
               Text());
 }
 
+// The count of the lines dropped is told once, with the queue that they missed.
 TEST_F(LogFile, QueuesALimitedNumberOfLinesAndCountsTheRest)
 {
     constexpr size_t kDropped = 3;
@@ -82,11 +94,18 @@ TEST_F(LogFile, QueuesALimitedNumberOfLinesAndCountsTheRest)
             Line(std::to_wstring(i).c_str());
     }
     Line(L"after");
+    {
+        const XVWinApi::UniqueFile lock(
+            ::CreateFileW(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        Line(L"again");
+    }
+    Line(L"last");
 
     std::wstring expected = L"--- Queued Lines Start ---\r\n";
     for (size_t i = 0; i < kMostQueuedLines; ++i)
         expected += L"(##) " + std::to_wstring(i) + L"\r\n";
     expected += L"--- 3 Queued Lines Dropped ---\r\n--- Queued Lines End ---\r\n(##) after\r\n";
+    expected += L"--- Queued Lines Start ---\r\n(##) again\r\n--- Queued Lines End ---\r\n(##) last\r\n";
     EXPECT_EQ(expected, Text());
 }
 

@@ -5,6 +5,7 @@
 #include "winapi/KernelApi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -65,7 +66,6 @@ namespace {
 
 constexpr std::wstring_view kBlanks = L" \t";
 constexpr std::wstring_view kLineBreak = L"\r\n";
-constexpr char kUtf16Mark[] = "\xff\xfe";
 
 // Far more than any settings file holds.
 constexpr LONGLONG kLongestFile = 1 << 20;
@@ -92,10 +92,11 @@ std::wstring_view SectionName(std::wstring_view line)
     return Trimmed(text.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
 }
 
-bool IsLineOfKey(std::wstring_view line, std::wstring_view key)
+// A line without "=" names a key too, one without a value, and the profile read stops at it as at any other line of
+// the key.
+std::wstring_view KeyName(std::wstring_view line)
 {
-    const size_t equals = line.find(L'=');
-    return equals != std::wstring_view::npos && SameName(Trimmed(line.substr(0, equals)), key);
+    return Trimmed(line.substr(0, line.find(L'=')));
 }
 
 // The text with the key set, as the profile functions leave it: the value of the key's first line in the first section
@@ -117,8 +118,8 @@ std::wstring WithKey(std::wstring text, std::wstring_view section, std::wstring_
             if (inSection)
                 break;
             inSection = SameName(SectionName(current), section);
-        } else if (inSection && IsLineOfKey(current, key)) {
-            const std::wstring kept(Trimmed(current.substr(0, current.find(L'='))));
+        } else if (inSection && SameName(KeyName(current), key)) {
+            const std::wstring kept(KeyName(current));
             return text.replace(begin, current.size(), kept + L'=' + std::wstring(value));
         }
         if (inSection && !Trimmed(current).empty())
@@ -134,35 +135,105 @@ std::wstring WithKey(std::wstring text, std::wstring_view section, std::wstring_
     return text.insert(at, added);
 }
 
-// A file that begins with the mark is UTF-16, as the profile functions keep it; any other is in the ANSI code page.
-std::optional<std::wstring> Decode(const std::string& bytes)
+// The profile functions tell a file's encoding by its mark, read a file without one in the ANSI code page, and write a
+// file back in the encoding that it had.
+enum class Encoding : uint8_t { Ansi, Utf8, Utf16, Utf16BigEndian };
+
+constexpr std::pair<std::string_view, Encoding> kMarks[] = {
+    {"\xff\xfe", Encoding::Utf16},
+    {"\xfe\xff", Encoding::Utf16BigEndian},
+    {"\xef\xbb\xbf", Encoding::Utf8},
+};
+
+struct DecodedText {
+    std::wstring text;
+    Encoding encoding = Encoding::Ansi;
+};
+
+std::string_view MarkOf(Encoding encoding)
 {
-    if (bytes.starts_with(kUtf16Mark)) {
-        std::wstring text((bytes.size() - 2) / sizeof(wchar_t), L'\0');
-        std::memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
-        return text;
-    }
+    const auto found = std::ranges::find(kMarks, encoding, &std::pair<std::string_view, Encoding>::second);
+    return found == std::end(kMarks) ? std::string_view() : found->first;
+}
+
+std::optional<std::wstring> FromCodePage(UINT codePage, std::string_view bytes)
+{
     if (bytes.empty())
         return std::wstring();
     const int size = static_cast<int>(bytes.size());
-    std::wstring text(::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0), L'\0');
+    std::wstring text(::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0), L'\0');
     if (text.empty() ||
-        !::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), static_cast<int>(text.size())))
+        !::MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), static_cast<int>(text.size())))
         return std::nullopt;
     return text;
 }
 
-std::optional<std::string> Encode(const std::wstring& text, bool utf16)
+std::optional<std::string> ToCodePage(UINT codePage, std::wstring_view text)
 {
-    if (utf16) {
-        std::string bytes(kUtf16Mark, 2);
-        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-        return bytes;
-    }
+    if (text.empty())
+        return std::string();
     const int size = static_cast<int>(text.size());
-    std::string bytes(::WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr), '\0');
-    if (bytes.empty() || !::WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(),
+    std::string bytes(::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+    if (bytes.empty() || !::WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(),
                                                 static_cast<int>(bytes.size()), nullptr, nullptr))
+        return std::nullopt;
+    return bytes;
+}
+
+void SwapBytes(std::wstring& text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(((c & 0xff) << 8) | ((c >> 8) & 0xff));
+}
+
+std::optional<DecodedText> Decode(std::string_view bytes)
+{
+    const auto mark = std::ranges::find_if(kMarks, [&](const auto& known) { return bytes.starts_with(known.first); });
+    if (mark == std::end(kMarks)) {
+        std::optional<std::wstring> text = FromCodePage(CP_ACP, bytes);
+        return text ? std::optional(DecodedText{std::move(*text), Encoding::Ansi}) : std::nullopt;
+    }
+
+    bytes.remove_prefix(mark->first.size());
+    DecodedText decoded{.encoding = mark->second};
+    if (decoded.encoding == Encoding::Utf8) {
+        std::optional<std::wstring> text = FromCodePage(CP_UTF8, bytes);
+        if (!text)
+            return std::nullopt;
+        decoded.text = std::move(*text);
+        return decoded;
+    }
+    decoded.text.assign(bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(decoded.text.data(), bytes.data(), decoded.text.size() * sizeof(wchar_t));
+    if (decoded.encoding == Encoding::Utf16BigEndian)
+        SwapBytes(decoded.text);
+    return decoded;
+}
+
+std::optional<std::string> Encode(const DecodedText& decoded)
+{
+    std::string bytes(MarkOf(decoded.encoding));
+    if (decoded.encoding == Encoding::Ansi || decoded.encoding == Encoding::Utf8) {
+        const std::optional<std::string> text =
+            ToCodePage(decoded.encoding == Encoding::Ansi ? CP_ACP : CP_UTF8, decoded.text);
+        return text ? std::optional(bytes + *text) : std::nullopt;
+    }
+    std::wstring text = decoded.text;
+    if (decoded.encoding == Encoding::Utf16BigEndian)
+        SwapBytes(text);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return bytes;
+}
+
+// The bytes of the text, when they read back as that text: a character that the file's encoding cannot hold, such as
+// one beyond the ANSI code page, would be lost for good.
+std::optional<std::string> EncodeFaithfully(const DecodedText& decoded)
+{
+    std::optional<std::string> bytes = Encode(decoded);
+    if (!bytes || bytes->size() > static_cast<size_t>(kLongestFile))
+        return std::nullopt;
+    const std::optional<DecodedText> readBack = Decode(*bytes);
+    if (!readBack || readBack->text != decoded.text)
         return std::nullopt;
     return bytes;
 }
@@ -184,7 +255,18 @@ bool SetLength(HANDLE file, size_t length)
 {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(length);
-    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && g_pKernelApi->SetEndOfFile(file);
+}
+
+// The bytes as the file's whole text.
+bool WriteWhole(HANDLE file, const std::string& bytes)
+{
+    constexpr LARGE_INTEGER kStart{};
+    const auto size = static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    return ::SetFilePointerEx(file, kStart, nullptr, FILE_BEGIN) &&
+           g_pKernelApi->WriteFile(file, bytes.data(), size, &written, nullptr) && written == size &&
+           SetLength(file, bytes.size());
 }
 
 // A reader that keeps a copy of the file for as long as its time of writing stays the same (as Wine's profile functions
@@ -192,46 +274,46 @@ bool SetLength(HANDLE file, size_t length)
 void MoveTimeOfWritingOn(HANDLE file, const FILETIME& before)
 {
     FILETIME after{};
-    if (::GetFileTime(file, nullptr, nullptr, &after) && ::CompareFileTime(&after, &before) <= 0) {
+    if (g_pKernelApi->GetFileTime(file, nullptr, nullptr, &after) && ::CompareFileTime(&after, &before) <= 0) {
         ULARGE_INTEGER later{};
         later.LowPart = before.dwLowDateTime;
         later.HighPart = before.dwHighDateTime;
         ++later.QuadPart;
         after.dwLowDateTime = later.LowPart;
         after.dwHighDateTime = later.HighPart;
-        ::SetFileTime(file, nullptr, nullptr, &after);
+        g_pKernelApi->SetFileTime(file, nullptr, nullptr, &after);
     }
 }
 
-// The file's room is taken before its text is written, and given back when the writing fails, so that a full disk
-// leaves the text as it was.
+// The file's room is taken before its text is written, so that a full disk fails the write before any of it goes out.
+// A write that fails after some of the text may have gone out puts the old text back in the room that is already taken.
+// When that fails as well, the file gets its old length back, and holds its old text unless the disk took a part of
+// either write.
 bool Rewrite(HANDLE file, const std::wstring& section, const std::wstring& key, const std::wstring& value)
 {
     FILETIME before{};
     const std::optional<std::string> old = ReadAll(file);
-    if (!old || !::GetFileTime(file, nullptr, nullptr, &before))
+    if (!old || !g_pKernelApi->GetFileTime(file, nullptr, nullptr, &before))
         return false;
-    const std::optional<std::wstring> text = Decode(*old);
-    if (!text)
+    // Bytes that do not come back from the text that they give (bytes that are no part of the encoding, half a
+    // character) would change lines that the write does not set.
+    std::optional<DecodedText> decoded = Decode(*old);
+    if (!decoded || Encode(*decoded) != old)
         return false;
-    const std::optional<std::string> bytes = Encode(WithKey(*text, section, key, value), old->starts_with(kUtf16Mark));
-    if (!bytes || bytes->size() > static_cast<size_t>(kLongestFile))
+    decoded->text = WithKey(std::move(decoded->text), section, key, value);
+    const std::optional<std::string> bytes = EncodeFaithfully(*decoded);
+    if (!bytes)
         return false;
 
-    if (bytes->size() > old->size() && !SetLength(file, bytes->size()))
-        return false;
-    constexpr LARGE_INTEGER kStart{};
-    const auto size = static_cast<DWORD>(bytes->size());
-    DWORD written = 0;
-    if (!::SetFilePointerEx(file, kStart, nullptr, FILE_BEGIN) ||
-        !g_pKernelApi->WriteFile(file, bytes->data(), size, &written, nullptr) || written != size) {
+    if (bytes->size() > old->size() && !SetLength(file, bytes->size())) {
         SetLength(file, old->size());
         return false;
     }
-    if (!SetLength(file, bytes->size()))
-        return false;
+    const bool written = WriteWhole(file, *bytes);
+    if (!written && !WriteWhole(file, *old))
+        SetLength(file, old->size());
     MoveTimeOfWritingOn(file, before);
-    return true;
+    return written;
 }
 
 } // namespace

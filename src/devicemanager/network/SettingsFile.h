@@ -29,8 +29,11 @@ public:
     // A read fails for an absent key and for an empty value, and then leaves the value alone. The profile functions
     // read the file, and a write leaves it as they would; but they follow a link, and their write may refuse a file
     // that someone holds open. So a write is made here, through one handle of the file itself that is refused for a
-    // link or a file with a second name, and that shares neither writing nor deleting while it is held. A file made
-    // by a write that fails is deleted again.
+    // link or a file with a second name, and that shares neither writing nor deleting while it is held. The file keeps
+    // its encoding (ANSI, or UTF-8 or UTF-16 of either order where it has the mark); a write that the read would not
+    // give back as written, such as a value with a character that the encoding lacks, fails. A write that fails
+    // leaves the text as it was (unless the disk fails both in the writing and in putting the old text back), and a
+    // file that it made is deleted again.
     bool Read(const wchar_t* section, const wchar_t* key, XVUtils::ci_wstring& value) const;
     bool Read(const wchar_t* section, const wchar_t* key, bool& value) const;
     bool Write(const wchar_t* section, const wchar_t* key, const XVUtils::ci_wstring& value);

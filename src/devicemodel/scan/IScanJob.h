@@ -64,8 +64,6 @@ public:
     virtual HRESULT get_ImageHeight(DWORD& value) = 0;
     virtual HRESULT get_BytesPerLine(DWORD& value) = 0;
     virtual HRESULT get_CanCookData(bool& value) = 0;
-    // The lines that the device says the page has, once it has sent the page whole; 0 where it has not said so.
-    virtual DWORD GetTotalLines() = 0;
 
     // Prepares the first page of a new device job, or the next page of the feeder job in progress (E_SCAN_ADF_EMPTY
     // when it has none). A failure leaves no device job open.
@@ -92,6 +90,11 @@ public:
 
     // Counts from 1, and is 0 while no device job is open. In a duplex job the even pages are the back sides.
     virtual DWORD GetPageNumber() = 0;
+
+    // Callers are built against the order of the operations above; a new one goes behind them.
+
+    // The lines that the device says the page has, once it has sent the page whole; 0 where it has not said so.
+    virtual DWORD GetTotalLines() = 0;
 };
 
 } // namespace XVDeviceModel

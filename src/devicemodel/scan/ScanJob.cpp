@@ -8,7 +8,7 @@
 #include "iostack/TransferScopes.h"
 #include "logging/Log.h"
 
-#include <algorithm>
+#include <utility>
 
 XV_LOG_SOURCE_FILE(KOSM_Scan);
 
@@ -185,59 +185,21 @@ HRESULT CScanJob::PostSettings(IXmlDocument* payload, std::wstring& location)
         SetReadTimeout(m_ulReadTimeout);
         return retryOr(E_SCAN_BUSY);
     default:
-        // A connection that broke in the answer leaves open whether the device has made the job; the scan has failed.
-        // A host's cancel meanwhile stays the host's.
+        // A connection that broke in the answer leaves open whether the device has made the job. A host's cancel
+        // meanwhile stays the host's; otherwise the scan has failed.
         if (FAILED(hr) && !IsHTTPStatusResult(hr) && m_bPCCancel)
             return E_SCAN_CANCELLED_HOST;
         if (FAILED(hr) && !IsHTTPStatusResult(hr) && hr != E_SCAN_CANCELLED_HOST) {
-            CancelJobOfALostAnswer();
+            // No job list says whose a job is: the device may be running a scan started at its panel, or another
+            // computer's, and the only processing job may be that one. Whatever job the settings made is left to the
+            // device, which ends a job that its client has abandoned; until then the scanner reads as busy.
+            XV_LOG_WARNING(L"The answer to the scan settings was lost, hr = 0x%08X: no job is cancelled, and a job "
+                           L"that they made, if any, is left to the device",
+                           hr);
             XV_FAIL(E_FAIL, L"Posting the scan settings failed, hr = 0x%08X", hr);
         }
         return hr;
     }
-}
-
-// Over USB one computer holds the device, and the scanner was idle just before the settings went out: a scan job that
-// is processing now, if it is the only one, is the one that they have made, though its answer never came. A device on
-// the network may be running another computer's scan or one started at its panel by now, which no cancel of ours may
-// end: there the device's own time-out for an abandoned job ends ours.
-void CScanJob::CancelJobOfALostAnswer()
-{
-    XV_LOG_FUNCTION();
-    if (XVIOStack::IDeviceConnection* connection = GetConnection(); !connection || !connection->IsLocalConnection()) {
-        XV_LOG_WARNING(L"%s: the job of the lost answer, if any, is left to the device, which ends a job that its "
-                       L"client has abandoned",
-                       XV_FUNCTION_NAME);
-        return;
-    }
-
-    SetReadTimeout(m_ulReadTimeout);
-    const CFWJobsHelper jobs(m_pIXmlDocumentCache.get(), m_pIHTTPClient.get(), /*readBeforeCancel=*/false);
-    std::vector<FWJob> listed;
-    if (const HRESULT hr = jobs.GetJobs(listed); FAILED(hr)) {
-        XV_LOG_ERROR(L"%s: the device's jobs cannot be read, hr = 0x%08X", XV_FUNCTION_NAME, hr);
-        return;
-    }
-    const auto isProcessingScan = [](const FWJob& job) {
-        return job.JobCategory == FJC_Scan && job.JobState == FJS_Processing;
-    };
-    const auto processing = std::count_if(listed.begin(), listed.end(), isProcessingScan);
-    if (processing != 1) {
-        XV_LOG_WARNING(L"%s: %d scan jobs are processing, and none is known to be ours", XV_FUNCTION_NAME,
-                       static_cast<int>(processing));
-        return;
-    }
-    FWJob& job = *std::find_if(listed.begin(), listed.end(), isProcessingScan);
-    if (FAILED(MakeRelativeJobUrl(job.JobUrl))) {
-        XV_LOG_ERROR(L"%s: the processing scan job has no path: %s", XV_FUNCTION_NAME, job.JobUrl);
-        return;
-    }
-    XV_LOG_WARNING(L"%s: cancelling %s, whose answer was lost", XV_FUNCTION_NAME, job.JobUrl);
-    m_wsJobUrl = std::move(job.JobUrl);
-    m_bJobCancelSent = false;
-    m_bPageGivenUp = false;
-    CancelFWJob();
-    ResetJob();
 }
 
 HRESULT CScanJob::StartNextPage()

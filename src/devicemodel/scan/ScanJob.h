@@ -75,7 +75,6 @@ public:
     HRESULT get_ImageHeight(DWORD& value) override;
     HRESULT get_BytesPerLine(DWORD& value) override;
     HRESULT get_CanCookData(bool& value) override;
-    DWORD GetTotalLines() override;
 
     HRESULT StartScan() override;
     HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override;
@@ -85,6 +84,7 @@ public:
     HRESULT IsAdfReady(bool& ready) override;
     bool IsADFScanJobInProgress() override;
     DWORD GetPageNumber() override;
+    DWORD GetTotalLines() override;
 
 private:
     static constexpr DWORD kReadTimeoutMs = 60000;
@@ -113,7 +113,6 @@ private:
     HRESULT StartFirstPage();
     HRESULT CreateDeviceJob();
     HRESULT PostSettings(IXmlDocument* payload, std::wstring& location);
-    void CancelJobOfALostAnswer();
     HRESULT StartNextPage();
     HRESULT GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable = nullptr);
 

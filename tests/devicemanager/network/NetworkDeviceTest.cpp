@@ -385,45 +385,235 @@ TEST_F(NetworkDevice, WritesItsFileThroughTheHandleThatWasChecked)
     EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
 }
 
-// A file that the old profile writes made, or that someone edited, reads after a write as after the profile write.
+// The bytes of a file in UTF-16 with its mark.
+std::string Utf16(std::wstring_view text, bool bigEndian = false)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const wchar_t c : text) {
+        const char low = static_cast<char>(c & 0xff);
+        const char high = static_cast<char>(c >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+std::wstring ProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key)
+{
+    std::wstring value(512, L'\0');
+    value.resize(
+        ::GetPrivateProfileStringW(section, key, L"", value.data(), static_cast<DWORD>(value.size()), path.c_str()));
+    return value;
+}
+
+// A file that the old profile writes made, or that someone edited, reads after a write as after the profile write, and
+// keeps its encoding and every line that the write does not set.
 TEST_F(NetworkDevice, WritesItsFileAsTheProfileFunctionsWould)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"absent", nullptr},
-        {"empty", ""},
+    constexpr wchar_t kAscii[] = L"new.invalid";
+    constexpr wchar_t kWide[] = L"n\x65e5w\x0100.invalid"; // beyond the ANSI code page
+    constexpr char kWideInUtf8[] = "n\xe6\x97\xa5w\xc4\x80.invalid";
+    struct Case {
+        const char* description;
+        std::optional<std::string> text;
+        const wchar_t* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, kAscii, "[DeviceInfo]\r\nHostName=new.invalid\r\n"},
+        {"empty", "", kAscii, "[DeviceInfo]\r\nHostName=new.invalid\r\n"},
         {"key in the first section",
-         "[DeviceInfo]\r\nSerialNumber=SN1\r\nHostName=old\r\nIPAddress=10.0.0.1\r\n[ConfigInfo]\r\nPortNumber=80\r\n"},
-        {"key in a later section", "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=old\r\n"},
-        {"key missing before another section", "[DeviceInfo]\r\nMAC=00\r\n\r\n[ConfigInfo]\r\nPortNumber=80\r\n"},
-        {"section missing", "[ConfigInfo]\r\nPortNumber=80\r\n"},
-        {"no line break at the end", "[ConfigInfo]\r\nPortNumber=80"},
-        {"spaces and another case", "[ deviceinfo ]\r\n  hostname = old \r\nMAC=00\r\n"},
-        {"line feeds alone", "[DeviceInfo]\nHostName=old\nMAC=00\n[ConfigInfo]\nPortNumber=80\n"},
-        {"a key of the same start", "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\n"},
-        {"the key in another section only", "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\n"},
+         "[DeviceInfo]\r\nSerialNumber=SN1\r\nHostName=old\r\nIPAddress=10.0.0.1\r\n[ConfigInfo]\r\nPortNumber=80\r\n",
+         kAscii,
+         "[DeviceInfo]\r\nSerialNumber=SN1\r\nHostName=new.invalid\r\nIPAddress=10.0.0.1\r\n[ConfigInfo]\r\nPortNumber="
+         "80\r\n"},
+        {"key in a later section", "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=old\r\n", kAscii,
+         "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=new.invalid\r\n"},
+        {"key missing before another section", "[DeviceInfo]\r\nMAC=00\r\n\r\n \r\n[ConfigInfo]\r\nPortNumber=80\r\n",
+         kAscii, "[DeviceInfo]\r\nMAC=00\r\nHostName=new.invalid\r\n\r\n \r\n[ConfigInfo]\r\nPortNumber=80\r\n"},
+        {"key missing before blank lines at the end", "[DeviceInfo]\r\nMAC=00\r\n\r\n", kAscii,
+         "[DeviceInfo]\r\nMAC=00\r\nHostName=new.invalid\r\n\r\n"},
+        {"section missing", "[ConfigInfo]\r\nPortNumber=80\r\n", kAscii,
+         "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=new.invalid\r\n"},
+        {"no line break at the end", "[ConfigInfo]\r\nPortNumber=80", kAscii,
+         "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=new.invalid\r\n"},
+        {"spaces and another case", "[ deviceinfo ]\r\n  hostname = old \r\nMAC=00\r\n", kAscii,
+         "[ deviceinfo ]\r\nhostname=new.invalid\r\nMAC=00\r\n"},
+        {"line feeds alone", "[DeviceInfo]\nHostName=old\nMAC=00\n[ConfigInfo]\nPortNumber=80\n", kAscii,
+         "[DeviceInfo]\nHostName=new.invalid\nMAC=00\n[ConfigInfo]\nPortNumber=80\n"},
+        {"a key of the same start", "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\n", kAscii,
+         "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\nHostName=new.invalid\r\n"},
+        {"the key in another section only", "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\n", kAscii,
+         "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\nHostName=new.invalid\r\n"},
+        {"the key's line without a value", "[DeviceInfo]\r\nHostName=\r\nMAC=00\r\n", kAscii,
+         "[DeviceInfo]\r\nHostName=new.invalid\r\nMAC=00\r\n"},
+        {"the key's line without an equals sign", "[DeviceInfo]\r\n HostName \r\nMAC=00\r\nHostName=old\r\n", kAscii,
+         "[DeviceInfo]\r\nHostName=new.invalid\r\nMAC=00\r\nHostName=old\r\n"},
+        {"ANSI beyond ASCII", "[DeviceInfo]\r\nModelName=Caf\xe9\r\nHostName=old\r\n", L"caf\xe9.invalid",
+         "[DeviceInfo]\r\nModelName=Caf\xe9\r\nHostName=caf\xe9.invalid\r\n"},
+        {"the UTF-8 mark", "\xef\xbb\xbf[DeviceInfo]\r\nModelName=Caf\xc3\xa9\r\nHostName=old\r\n", kWide,
+         std::string("\xef\xbb\xbf[DeviceInfo]\r\nModelName=Caf\xc3\xa9\r\nHostName=") + kWideInUtf8 + "\r\n"},
+        {"the UTF-8 mark alone", "\xef\xbb\xbf", kWide,
+         std::string("\xef\xbb\xbf[DeviceInfo]\r\nHostName=") + kWideInUtf8 + "\r\n"},
+        {"UTF-16", Utf16(L"[DeviceInfo]\r\nModelName=\x65e5\r\nHostName=old\r\n[ConfigInfo]\r\nPortNumber=80\r\n"),
+         kWide,
+         Utf16(std::wstring(L"[DeviceInfo]\r\nModelName=\x65e5\r\nHostName=") + kWide +
+               L"\r\n[ConfigInfo]\r\nPortNumber=80\r\n")},
+        {"UTF-16 in big-endian order", Utf16(L"[DeviceInfo]\r\nModelName=\x65e5\r\nHostName=old\r\n", true), kWide,
+         Utf16(std::wstring(L"[DeviceInfo]\r\nModelName=\x65e5\r\nHostName=") + kWide + L"\r\n", true)},
+        {"UTF-16 without the key", Utf16(L"[DeviceInfo]\r\nMAC=00\r\n"), kWide,
+         Utf16(std::wstring(L"[DeviceInfo]\r\nMAC=00\r\nHostName=") + kWide + L"\r\n")},
     };
     const auto section = [](const std::wstring& path, const wchar_t* name) {
         std::wstring lines(4096, L'\0');
         lines.resize(::GetPrivateProfileSectionW(name, lines.data(), static_cast<DWORD>(lines.size()), path.c_str()));
         return lines;
     };
-    for (const auto& [description, text] : cases) {
+    for (const auto& [description, text, value, expected] : cases) {
         SCOPED_TRACE(description);
-        const std::wstring expected = (product.DataFolder() / TestSupport::UniqueName(L"Expected")).wstring() + L".ini";
+        const std::wstring profile = (product.DataFolder() / TestSupport::UniqueName(L"Expected")).wstring() + L".ini";
         CSettingsFile file;
         file.SetPath(GetSettingsPath(TestSupport::UniqueName(L"Written").c_str()));
         if (text) {
-            TestSupport::WriteBytes(expected, text);
-            TestSupport::WriteBytes(file.GetPath(), text);
+            TestSupport::WriteBytes(profile, *text);
+            TestSupport::WriteBytes(file.GetPath(), *text);
         }
 
-        ASSERT_TRUE(::WritePrivateProfileStringW(L"DeviceInfo", L"HostName", L"new.invalid", expected.c_str()));
-        ASSERT_TRUE(file.Write(L"DeviceInfo", L"HostName", L"new.invalid"));
+        ASSERT_TRUE(::WritePrivateProfileStringW(L"DeviceInfo", L"HostName", value, profile.c_str()));
+        ASSERT_TRUE(file.Write(L"DeviceInfo", L"HostName", value));
+        EXPECT_EQ(TestSupport::ReadBytes(file.GetPath()), expected);
+        EXPECT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), value);
         for (const wchar_t* name : {L"DeviceInfo", L"ConfigInfo", L"Other"})
-            EXPECT_EQ(section(file.GetPath(), name), section(expected, name)) << name;
-        EXPECT_TRUE(::DeleteFileW(expected.c_str()));
+            EXPECT_EQ(section(file.GetPath(), name), section(profile, name)) << testing::PrintToString(name);
+        EXPECT_TRUE(::DeleteFileW(profile.c_str()));
         EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
     }
+}
+
+// What the profile read would not give back as it was written is not written: a character that the file's encoding
+// lacks or would fit to another, or a file whose other lines would change as they are written back.
+TEST_F(NetworkDevice, AWriteThatCouldNotBeReadBackLeavesTheFileAsItWas)
+{
+    const std::tuple<const char*, std::optional<std::string>, const wchar_t*> cases[] = {
+        {"ANSI and a character beyond it", "[DeviceInfo]\r\nHostName=old\r\n", L"n\x65e5w"},
+        {"ANSI and a character that it fits to another", "[DeviceInfo]\r\nHostName=old\r\n", L"\x0100"},
+        {"ANSI and a C1 control", "[DeviceInfo]\r\nHostName=old\r\n", L"a\x85z"},
+        {"a new file and a character beyond ANSI", std::nullopt, L"n\x65e5w"},
+        {"UTF-8 and half a surrogate pair", "\xef\xbb\xbf[DeviceInfo]\r\nHostName=old\r\n", L"a\xd800z"},
+        {"UTF-8 with bytes that are not", "\xef\xbb\xbf[DeviceInfo]\r\nMAC=\xff\r\nHostName=old\r\n", L"new"},
+        {"UTF-16 with half a character at its end", Utf16(L"[DeviceInfo]\r\nHostName=old\r\n") + '\0', L"new"},
+    };
+    for (const auto& [description, text, value] : cases) {
+        SCOPED_TRACE(description);
+        CSettingsFile file;
+        file.SetPath(GetSettingsPath(TestSupport::UniqueName(L"Unwritable").c_str()));
+        if (text)
+            TestSupport::WriteBytes(file.GetPath(), *text);
+
+        EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", value));
+        EXPECT_EQ(file.Exists(), text.has_value());
+        if (text) {
+            EXPECT_EQ(TestSupport::ReadBytes(file.GetPath()), *text);
+            EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+        }
+    }
+}
+
+// A full disk fails the write before any of it goes out, or after a part, or every write, the one that would put the
+// old text back too; a text that becomes shorter has an old tail behind it until the file is cut.
+TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
+{
+    struct CFailingDisk : TestSupport::CFakeWindows {
+        BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) override
+        {
+            if (::GetFileType(file) != FILE_TYPE_DISK || std::exchange(takes, std::nullopt) == std::nullopt)
+                return CFakeWindows::WriteFile(file, data, size, written, overlapped);
+            const DWORD part = std::min(size, *takes);
+            if (part > 0 && !CFakeWindows::WriteFile(file, data, part, written, overlapped))
+                return FALSE;
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        BOOL SetEndOfFile(HANDLE file) override
+        {
+            return std::exchange(refuseCut, false) ? FALSE : CFakeWindows::SetEndOfFile(file);
+        }
+        std::optional<DWORD> takes; // the bytes that the next write takes before it fails
+        bool refuseCut = false;
+    } disk;
+    disk.calls = &computer.calls;
+    const std::string old = "[DeviceInfo]\r\nModelName=QZ\r\nHostName=old.name.invalid\r\nMAC=00\r\n";
+    struct Case {
+        const char* description;
+        const wchar_t* value;
+        std::optional<DWORD> takes;
+        bool cutRefused = false;
+        bool full = false; // every write refused
+    };
+    const Case cases[] = {
+        {"nothing taken, a longer text", L"a.much.longer.name.invalid", 0},
+        {"a part taken, a longer text", L"a.much.longer.name.invalid", 45},
+        {"a part taken, a shorter text", L"new", 45},
+        {"all taken, the cut refused", L"new", std::nullopt, true},
+        {"every write refused, a longer text", L"a.much.longer.name.invalid", std::nullopt, false, true},
+    };
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"FullDisk"));
+    for (const auto& [description, value, takes, cutRefused, full] : cases) {
+        SCOPED_TRACE(description);
+        TestSupport::WriteBytes(file.GetPath(), old);
+        ASSERT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), L"old.name.invalid");
+        disk.takes = takes;
+        disk.refuseCut = cutRefused;
+        computer.calls.Reset();
+        if (full)
+            computer.calls.Fail("WriteFile", ERROR_DISK_FULL);
+
+        EXPECT_FALSE(file.Write(L"DeviceInfo", L"HostName", value));
+        EXPECT_EQ(TestSupport::ReadBytes(file.GetPath()), old);
+        EXPECT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), L"old.name.invalid");
+    }
+    EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
+}
+
+// The profile read may keep a copy of the file for as long as its time of writing stays the same, and a file system
+// may leave that time where it was within its tick.
+TEST_F(NetworkDevice, EachWriteMovesTheFilesTimeOfWritingOn)
+{
+    struct CCoarseClock : TestSupport::CFakeWindows {
+        BOOL GetFileTime(HANDLE, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) override
+        {
+            for (FILETIME* time : {created, accessed, written}) {
+                if (time)
+                    *time = lastSet.value_or(stale);
+            }
+            return TRUE;
+        }
+        BOOL SetFileTime(HANDLE, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) override
+        {
+            EXPECT_EQ(created, nullptr);
+            EXPECT_EQ(accessed, nullptr);
+            if (written)
+                lastSet = *written;
+            return TRUE;
+        }
+        FILETIME stale{0xffffffffU, 0x01d00000U};
+        std::optional<FILETIME> lastSet;
+    } disk;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+
+    CSettingsFile file;
+    file.SetPath(GetSettingsPath(L"CoarseClock"));
+    uint64_t before = ticks(disk.stale);
+    for (const wchar_t* value : {L"new", L"existing", L"again"}) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        ASSERT_TRUE(file.Write(L"DeviceInfo", L"HostName", value));
+        ASSERT_TRUE(disk.lastSet.has_value());
+        EXPECT_GT(ticks(*disk.lastSet), before);
+        before = ticks(*disk.lastSet);
+    }
+    EXPECT_TRUE(::DeleteFileW(file.GetPath().c_str()));
 }
 
 // A settings file is what makes a device installed.

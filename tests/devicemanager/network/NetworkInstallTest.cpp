@@ -268,15 +268,12 @@ TEST_F(NetworkInstall, AnotherMonitorsPortOfTheFaxsNameFailsTheInstallationAndSt
 TEST_F(NetworkInstall, TextsThatWouldLeaveTheirFileOrLineInstallNothing)
 {
     const std::pair<std::wstring LanDevice::*, const wchar_t*> cases[] = {
-        {&LanDevice::serialNumber, L"..\\up"},
-        {&LanDevice::serialNumber, L"../up"},
-        {&LanDevice::serialNumber, L"a:stream"},
-        {&LanDevice::serialNumber, L"a\tb"},
-        {&LanDevice::serialNumber, L"CON"},
-        {&LanDevice::serialNumber, L"nul "},
-        {&LanDevice::serialNumber, L"Com1.x"},
-        {&LanDevice::hostName, L"a\nMAC=1"},
-        {&LanDevice::mac, L"a\rb"},
+        {&LanDevice::serialNumber, L"..\\up"},   {&LanDevice::serialNumber, L"../up"},
+        {&LanDevice::serialNumber, L"a:stream"}, {&LanDevice::serialNumber, L"a\tb"},
+        {&LanDevice::serialNumber, L"a\x7f"},    {&LanDevice::serialNumber, L"a\x85z"},
+        {&LanDevice::serialNumber, L"\x9f"},     {&LanDevice::serialNumber, L"CON"},
+        {&LanDevice::serialNumber, L"nul "},     {&LanDevice::serialNumber, L"Com1.x"},
+        {&LanDevice::hostName, L"a\nMAC=1"},     {&LanDevice::mac, L"a\rb"},
     };
     for (const auto& [field, text] : cases) {
         LanDevice hostile = lan;
