@@ -48,6 +48,8 @@ public:
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
+    // Whether the worker ends within the time.
+    bool WaitUntilComplete(DWORD milliseconds);
     // Once the worker has ended: S_OK after the whole body of a 2xx answer that may be a picture, Error_Cancelled for
     // one that a cancel or the progress object cut short, Error_Fail for one that cannot be a picture, or why the
     // exchange failed.
