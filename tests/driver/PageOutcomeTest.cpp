@@ -85,9 +85,9 @@ const Row kRows[] = {
     {"feeder, nobody", ScanSource::Feeder, Who::NoOne, Exchange::Whole, kEndOfPage, kSuccess, 0, kSuccess},
     {"feeder, the panel behind its last line", ScanSource::Feeder, Who::Panel, Exchange::Whole, kEndOfPage, kCancelled,
      0, kJobCancelled},
-    // Over USB the driver's cancel cannot pass the rest of the page, which holds the channel: it never reaches the
-    // device, which ends the job once its channel is given up.
-    {"feeder, the driver's own", ScanSource::Feeder, Who::Driver, Exchange::Whole, kEndOfPage, kFailed, 0, kSuccess},
+    {"feeder, the driver's own", ScanSource::Feeder, Who::Driver, Exchange::Whole, kEndOfPage, kFailed, 1, kSuccess},
+    {"feeder, the driver's own, its answer lost", ScanSource::Feeder, Who::Driver, Exchange::AnswerLost, kEndOfPage,
+     kFailed, 1, kSuccess},
     {"feeder, the caller's stop", ScanSource::Feeder, Who::Caller, Exchange::Whole, kSuccess, kCancelled, 1,
      kJobCancelled},
     {"feeder, the caller's stop, its answer lost", ScanSource::Feeder, Who::Caller, Exchange::AnswerLost, kSuccess,
@@ -208,8 +208,12 @@ TEST_P(PageOutcome, IsTheOneThatTheDriverAndTheDeviceTellTogether)
         pageNumber = 2;
     }
     SetUpExchange(row, pageNumber);
-    if (row.who == Who::Driver)
-        bench.scanner.Inject(Rig::Fault::Babble, {.page = pageNumber});
+    // The device sends a page taller than the caller asked for, whose rest is more than the driver reads ahead. Only
+    // the driver core knows that it has given the caller all the lines it asked for: the job states more.
+    if (row.who == Who::Driver) {
+        bench.scanner.SendInstead(Rig::NoisePage(page.mode, page.width, 4000, 9), {.page = pageNumber});
+        bench.RewriteDocuments({{kJobPath, "<ImageHeight>300<", "<ImageHeight>600<"}});
+    }
 
     const Outcome started = Call(&IScanner::StartScan);
     if (row.source == ScanSource::Duplex) {
