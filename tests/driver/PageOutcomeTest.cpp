@@ -56,6 +56,7 @@ enum class Exchange {
     AnswerLost, // the device cancels the job, and its answer to the cancel is lost
     LostAtEnd,  // the device reports the page cancelled by its client at its end, though nobody cancelled it
     LostAtStart,
+    LostAtNext, // the device reports the feeder job cancelled by its client at the next page's start
 };
 
 struct Row {
@@ -99,6 +100,8 @@ const Row kRows[] = {
     {"feeder, nobody's cancel at its end", ScanSource::Feeder, Who::NoOne, Exchange::LostAtEnd, kEndOfPage, kFailed, 0},
     {"feeder, nobody's cancel at its start", ScanSource::Feeder, Who::NoOne, Exchange::LostAtStart, kFailed, kSuccess,
      1},
+    {"feeder, nobody's cancel at the next page's start", ScanSource::Feeder, Who::NoOne, Exchange::LostAtNext,
+     kEndOfPage, kSuccess, 0, kFailed},
 
     {"back side, nobody", ScanSource::Duplex, Who::NoOne, Exchange::Whole, kSuccess, kSuccess, 0, kSuccess},
     {"back side, the panel behind its last line", ScanSource::Duplex, Who::Panel, Exchange::Whole, kSuccess, kCancelled,
@@ -156,6 +159,7 @@ protected:
     {
         switch (row.exchange) {
         case Exchange::Whole:
+        case Exchange::LostAtNext:
             break;
         case Exchange::Cut:
         case Exchange::Silent:
@@ -241,6 +245,9 @@ TEST_P(PageOutcome, IsTheOneThatTheDriverAndTheDeviceTellTogether)
     EXPECT_EQ(bench.scanner.CountRequests("PUT", kJobPath), row.cancels);
     if (row.next) {
         bench.scanner.SetInterceptor({});
+        if (row.exchange == Exchange::LostAtNext)
+            bench.RewriteDocuments(
+                {{kJobPath, ">Processing<", ">Canceled<"}, {kJobPath, "UploadCompleted", "CanceledByClient"}});
         EXPECT_EQ(Call(&IScanner::StartScan), *row.next);
         Call(&IScanner::StopScan);
     }

@@ -284,7 +284,7 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     XV_FAIL_IF(FAILED(hr), E_FAIL, L"CScanJob:: GetPreScanPageInfo: GetPreScanInfo failed, hr =  %08x %d", hr, hr);
     if (jobCancelled)
         *jobCancelled = jobState == FJS_Canceled;
-    XV_RETURN_IF(jobState == FJS_Canceled, OutcomeOfACancel(page.PageState, E_FAIL).value_or(E_SCAN_CANCELLED));
+    XV_RETURN_IF(jobState == FJS_Canceled, OutcomeOfACancelledJob(page.PageState));
     XV_RETURN_IF(jobState == FJS_Completed, E_SCAN_INVALID_STATE);
     XV_FAIL_IF(IsHeld(jobState), m_bPCCancel ? E_SCAN_CANCELLED_HOST : E_FAIL, L"The job is still in state %d",
                jobState);

@@ -148,6 +148,7 @@ private:
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait);
     ECanceller WhoseCancel(EPageState reported) const;
     std::optional<HRESULT> OutcomeOfACancel(EPageState reported, HRESULT failure) const;
+    HRESULT OutcomeOfACancelledJob(EPageState reported);
     bool HasFurtherPage();
 
     // The state of the scanner, as a result.

@@ -347,13 +347,7 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                                                              : E_FAIL);
 
     if (jobState == FJS_Canceled) {
-        // Where the job has made no cancel, only the page's state can tell whether the user cancelled it.
-        EPageState pageState = page.PageState;
-        if (WhoseCancel(pageState) == ECanceller::Device) {
-            EFWJobState cancelled = FJS_Canceled;
-            m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, cancelled, pageState);
-        }
-        const HRESULT outcome = OutcomeOfACancel(pageState, E_FAIL).value_or(E_SCAN_CANCELLED);
+        const HRESULT outcome = OutcomeOfACancelledJob(page.PageState);
         bFPCancel = outcome == E_SCAN_CANCELLED;
         XV_RETURN(outcome);
     }
@@ -395,6 +389,17 @@ CScanJob::ECanceller CScanJob::WhoseCancel(EPageState reported) const
     if (m_eCancelMade == ECancel::CallersStop)
         return ECanceller::Caller;
     return reported == ePageState_CanceledByHost ? ECanceller::NoOne : ECanceller::Device;
+}
+
+// A cancelled job's documents describe no page. Where the job has made no cancel, only the page's state, which is asked
+// for apart, can tell whether the user cancelled it.
+HRESULT CScanJob::OutcomeOfACancelledJob(EPageState reported)
+{
+    if (WhoseCancel(reported) == ECanceller::Device) {
+        EFWJobState cancelled = FJS_Canceled;
+        m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, cancelled, reported);
+    }
+    return OutcomeOfACancel(reported, E_FAIL).value_or(E_SCAN_CANCELLED);
 }
 
 // How a page ended that the device reports cancelled, at its start, at the end of its data or at its stop. A cancel
