@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicemodel/scan/IPageStop.h"
 #include "devicemodel/service/IScanService.h"
 #include "devicemodel/service/IServiceModelFactory.h"
 #include "driver/CriticalSection2.h"
@@ -13,7 +14,7 @@
 
 namespace XVRestScan {
 
-class CRestScan2 : public IRestScan2 {
+class CRestScan2 : public IRestScan2, public XVDeviceModel::IPageStop {
 public:
     CRestScan2();
     CRestScan2(const CRestScan2&) = delete;
@@ -72,6 +73,8 @@ public:
     HRESULT StartScan() override;
     HRESULT ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD* bytesRead) override;
     HRESULT StopScan(bool* bFPCancel, bool keepDeviceJob) override;
+    // The page's outcome is its job's, and the decoder's refusal of its image.
+    HRESULT StopPage(XVDeviceModel::EPageStop stop, bool& bFPCancel, bool keepDeviceJob) override;
     HRESULT SetUpImagePipeLine(XVDeviceModel::EInputSource source) override;
     void DeleteImagePipeLine() override;
     bool IsImageComplete() override;

@@ -380,6 +380,12 @@ bool CRestScan2::IsImageComplete()
 HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
 {
     XV_LOG_FUNCTION(L"keepDeviceJob=%d", keepDeviceJob);
+    XV_RETURN(StopPage(EPageStop::Caller, *bFPCancel, keepDeviceJob));
+}
+
+HRESULT CRestScan2::StopPage(EPageStop stop, bool& bFPCancel, bool keepDeviceJob)
+{
+    XV_LOG_FUNCTION(L"stop=%d keepDeviceJob=%d", static_cast<int>(stop), keepDeviceJob);
     const CAutoCriticalSection lock(m_csCalls);
     const bool imageFailed = m_bImageFailed;
     // An image may end before its data does, and the job tells the page's lines only at the end of the data.
@@ -390,11 +396,14 @@ HRESULT CRestScan2::StopScan(bool* bFPCancel, bool keepDeviceJob)
         return S_OK;
     }
 
-    HRESULT hr = m_pIScanJob->StopScan(*bFPCancel, keepDeviceJob);
+    // A job of another make can be stopped only as its caller's.
+    auto* pageStop = dynamic_cast<IPageStop*>(m_pIScanJob.get());
+    HRESULT hr =
+        pageStop ? pageStop->StopPage(stop, bFPCancel, keepDeviceJob) : m_pIScanJob->StopScan(bFPCancel, keepDeviceJob);
     // Behind an image that the decoder refused, the job's cancel was the driver's, and not the caller's.
     if (hr == E_SCAN_CANCELLED && imageFailed) {
         XV_LOG_ERROR(L"%s: the page's image was not usable, and its job reads as cancelled", xvFunctionName.data());
-        *bFPCancel = false;
+        bFPCancel = false;
         hr = E_FAIL;
     }
     if (hr == E_SCAN_CANCELLED) {

@@ -1,5 +1,6 @@
 // The driver core: one page, from its start to its stop.
 
+#include "devicemodel/scan/IPageStop.h"
 #include "driver/ImageLines.h"
 #include "driver/ScanUnits.h"
 #include "driver/VorelRest.h"
@@ -387,13 +388,14 @@ HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionSt
     const bool keepDeviceJob = pageRead && !m_bCancelReceived;
     const DWORD limit = m_bAdfScan ? state.dwLineLimit : state.BufferInfo.dwPixelHeight;
     const bool allLines = limit > 0 && state.dwLinesDelivered >= limit;
+    // Behind all of its lines the rest of a page that still comes is given up here, unless its job is kept: the job
+    // then knows a cancel that it makes as the driver's own, and how the page ended is the job's to say.
+    const EPageStop stop = allLines && !keepDeviceJob && !m_bCancelReceived ? EPageStop::Driver : EPageStop::Caller;
     bool bFPCancel = false;
-    const HRESULT hr = m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
+    auto* pageStop = dynamic_cast<IPageStop*>(m_pRestScan);
+    const HRESULT hr = pageStop ? pageStop->StopPage(stop, bFPCancel, keepDeviceJob)
+                                : m_pRestScan->StopScan(&bFPCancel, keepDeviceJob);
     call.Trace(L"Finished m_pRestScan->StopScan hr=0x%08X", hr);
-    // Behind all of its lines the rest of a page that still comes is given up here, unless its job is kept, and a job
-    // that then reads as cancelled was cancelled by the driver, not at the panel.
-    if (hr == E_SCAN_CANCELLED && allLines && !keepDeviceJob && !m_bCancelReceived)
-        return E_FAIL;
     return hr;
 }
 

@@ -5,6 +5,7 @@
 #include "iostack/HTTPText.h"
 #include "logging/Log.h"
 #include "winapi/Com.h"
+#include "winapi/KernelApi.h"
 #include "winapi/ScopeExit.h"
 #include "winapi/Thread.h"
 
@@ -183,6 +184,11 @@ HRESULT CBufferedHTTPTransaction::TakeFullBuffer()
 bool CBufferedHTTPTransaction::IsTransactionComplete()
 {
     return m_worker && ::WaitForSingleObject(m_worker.get(), 0) == WAIT_OBJECT_0;
+}
+
+bool CBufferedHTTPTransaction::WaitUntilComplete(DWORD milliseconds)
+{
+    return m_worker && XVWinApi::g_pKernelApi->WaitForSingleObject(m_worker.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 void CBufferedHTTPTransaction::SetTransactionState(int state)

@@ -46,6 +46,8 @@ public:
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
+    // Whether the worker ends within the time.
+    bool WaitUntilComplete(DWORD milliseconds);
     // Once the worker has ended: S_OK after the whole body of a 2xx answer without a content coding, Error_Cancelled
     // for one that a cancel or the progress object cut short, Error_Fail for one in a content coding, or why the
     // exchange failed.

@@ -290,21 +290,38 @@ TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
 
 // The device sends on behind the page's last line. The driver gives the rest up and cancels the job itself, which is no
 // cancel of the caller's.
+// A page that goes on behind the lines that its job states is given up by the caller's stop before its last line, a
+// cancel, and by the driver from its last line on, a failure. The rest is more than the driver reads ahead.
 TEST(ScanJob, StoppingBehindTheLastLineOfAPageThatGoesOnFailsIt)
 {
-    CScannerBench bench;
-    const Rig::Page page = SmallPage();
-    bench.LoadPlaten(page);
-    bench.scanner.Inject(Rig::Fault::Babble);
-    IScanJob& job = bench.Job();
-    ASSERT_EQ(job.StartScan(), S_OK);
-    EXPECT_EQ(ReadSome(job, static_cast<DWORD>(page.data->size())), S_OK);
+    const Rig::Page page = LargePage();
+    constexpr DWORD kStatedLines = 400;
+    const DWORD lineBytes = 3 * page.width;
+    const struct {
+        const char* name;
+        DWORD lines;
+        HRESULT stop;
+    } cases[] = {
+        {"a line short", kStatedLines - 1, E_SCAN_CANCELLED},
+        {"at its last line", kStatedLines, E_FAIL},
+        {"a line more", kStatedLines + 1, E_FAIL},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CScannerBench bench;
+        bench.LoadPlaten(page);
+        bench.RewriteDocuments(
+            {{kJobPath, "<ImageHeight>1400<", "<ImageHeight>" + std::to_string(kStatedLines) + "<"}});
+        IScanJob& job = bench.Job();
+        ASSERT_EQ(job.StartScan(), S_OK);
+        EXPECT_EQ(ReadSome(job, test.lines * lineBytes), S_OK);
 
-    bool cancelled = true;
-    EXPECT_EQ(job.StopScan(cancelled, false), E_FAIL);
-    EXPECT_FALSE(cancelled);
-    EXPECT_EQ(bench.scanner.JobState(), "Canceled");
-    bench.ExpectRecovery();
+        bool cancelled = test.stop == E_FAIL;
+        EXPECT_EQ(job.StopScan(cancelled, false), test.stop);
+        EXPECT_EQ(cancelled, test.stop != E_FAIL);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        bench.ExpectRecovery();
+    }
 }
 
 TEST(ScanJob, KeepingTheDeviceJobDiscardsTheRestOfThePage)

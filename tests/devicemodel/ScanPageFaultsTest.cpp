@@ -92,7 +92,8 @@ TEST(ScanPage, ThatIsNotOfferedIsNeverAskedFor)
     } cases[] = {
         {"Uploading", E_SCAN_BUSY, "Canceled"},
         {"UploadCompleted", E_SCAN_INVALID_STATE, "Canceled"},
-        {"CanceledByClient", E_SCAN_CANCELLED_HOST, "Canceled"},
+        // Nobody here cancelled it: the device has lost it, as it would at the page's end.
+        {"CanceledByClient", E_FAIL, "Canceled"},
         {"Folded", E_SCAN_INVALID_STATE, "Canceled"},
         {"CanceledByDevice", E_SCAN_CANCELLED, "Processing"},
     };

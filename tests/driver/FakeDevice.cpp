@@ -109,7 +109,7 @@ private:
         m_settings[#Name] = value;                    \
     }
 
-class CJob final : public TDisposable<IScanJob> {
+class CJob final : public TDisposable<IScanJob>, public IPageStop {
 public:
     explicit CJob(FakeDevice& device) : m_device(device) { ++m_device.jobs; }
     ~CJob() override { --m_device.jobs; }
@@ -174,10 +174,16 @@ public:
         return read == requested ? S_OK : std::exchange(m_page.ending, S_FALSE);
     }
 
-    HRESULT StopScan(bool&, bool keepDeviceJob) override
+    HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override
     {
-        m_device.Note(keepDeviceJob ? "stop+keep" : "stop");
-        return m_device.stopResult;
+        return StopPage(EPageStop::Caller, bFPCancel, keepDeviceJob);
+    }
+
+    HRESULT StopPage(EPageStop stop, bool&, bool keepDeviceJob) override
+    {
+        const bool givenUp = stop == EPageStop::Driver;
+        m_device.Note(keepDeviceJob ? "stop+keep" : givenUp ? "stop+driver" : "stop");
+        return givenUp ? m_device.givenUpResult.value_or(m_device.stopResult) : m_device.stopResult;
     }
 
     void AbortScan() override { m_device.Note("abort"); }

@@ -58,7 +58,10 @@ public:
     HRESULT panelResult = S_OK;
     HRESULT feederResult = S_OK;
     HRESULT startResult = S_OK;
-    HRESULT stopResult = S_OK;
+    HRESULT stopResult = S_OK; // what the device tells at a page's stop
+    // What the job answers where the driver gives up a page behind its lines, if it has cancelled the rest of a page
+    // that still came: the failure of its own cancel, whatever the device tells then.
+    std::optional<HRESULT> givenUpResult;
     std::function<HRESULT()> onConnect;
     std::function<void()> onNewJob;
     std::function<void()> onRead;

@@ -261,7 +261,7 @@ TEST_F(Scanning, APlatenPageThatGoesOnBehindItsPromisedLinesKeepsItsJob)
     } cases[] = {{T_METHOD_FLATBED, 40, 10, "stop+keep"},
                  {T_METHOD_FLATBED, 10, 10, "stop+keep"},
                  {T_METHOD_FLATBED, 40, 9, "stop"},
-                 {T_METHOD_ADF, 40, 10, "stop"}};
+                 {T_METHOD_ADF, 40, 10, "stop+driver"}};
     for (const auto& [method, onDevice, read, stop] : cases) {
         SCOPED_TRACE(testing::Message() << method << ": " << read << " of " << onDevice);
         Prepare(method, 10);
@@ -437,24 +437,38 @@ TEST_F(Scanning, TheJobsFailuresBecomeErrorCodes)
     EXPECT_EQ(received, Bytes());
 }
 
-// A job that reads as cancelled once its page was stopped: before the page's last line that is the caller's stop, a
-// cancel; behind it the driver gave up the rest of a page that still came, and failed it.
+// A job that reads as cancelled once its page was stopped was cancelled at the device, or by the caller's stop before
+// the page's last line: a cancel. Behind the last line of a feeder page the driver gives up whatever still comes, and
+// tells the job so; only the job knows whether it cancelled the rest, and a page whose rest it cancelled has failed.
 TEST_F(Scanning, OnlyTheDriversOwnStopBehindAPagesLastLineIsNoCancel)
 {
-    for (const WORD method : {T_METHOD_FLATBED, T_METHOD_ADF}) {
-        for (const DWORD lines : {5, 10}) {
-            SCOPED_TRACE(testing::Message() << (method == T_METHOD_ADF ? "feeder, " : "platen, ") << lines);
-            Prepare(method, 10);
-            ASSERT_EQ(Start(Noise(20)), kSuccess);
-            EXPECT_HRESULT_SUCCEEDED(Read(lines).result);
-            device.stopResult = E_SCAN_CANCELLED;
-            // Behind its last line a platen page keeps its job, so that a job cancelled then was cancelled at the
-            // device; the feeder's is given up by the driver.
-            const bool givenUp = lines == 10 && method == T_METHOD_ADF;
-            EXPECT_EQ(Call(&IScanner::StopScan), Failure(givenUp ? TERR_UNKNOWN : TERR_CANCEL_PRESSED));
-            device.stopResult = S_OK;
-            Call(&IADF3::ADFEndJob);
-        }
+    const struct {
+        WORD method;
+        DWORD lines;
+        std::optional<HRESULT> givenUp; // the job's answer where it has cancelled the rest itself
+        const char* stop;
+        Outcome outcome;
+    } cases[] = {
+        {T_METHOD_FLATBED, 5, {}, "stop", kCancelled},
+        {T_METHOD_FLATBED, 10, {}, "stop+keep", kCancelled},
+        {T_METHOD_ADF, 5, {}, "stop", kCancelled},
+        {T_METHOD_ADF, 10, {}, "stop+driver", kCancelled},
+        {T_METHOD_ADF, 10, E_FAIL, "stop+driver", Failure(TERR_UNKNOWN)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << (test.method == T_METHOD_ADF ? "feeder, " : "platen, ") << test.lines
+                                        << (test.givenUp ? ", its rest cancelled by the job" : ""));
+        Prepare(test.method, 10);
+        ASSERT_EQ(Start(Noise(20)), kSuccess);
+        EXPECT_HRESULT_SUCCEEDED(Read(test.lines).result);
+        device.TakeHistory();
+        device.stopResult = E_SCAN_CANCELLED;
+        device.givenUpResult = test.givenUp;
+        EXPECT_EQ(Call(&IScanner::StopScan), test.outcome);
+        EXPECT_EQ(device.TakeHistory(), test.stop);
+        device.stopResult = S_OK;
+        device.givenUpResult.reset();
+        Call(&IADF3::ADFEndJob);
     }
 }
 

@@ -5,9 +5,10 @@
 
 namespace XVDeviceModel {
 
+inline constexpr DWORD kPollIntervalMs = 500;
+
 inline void PauseBetweenPolls()
 {
-    constexpr DWORD kPollIntervalMs = 500;
     XVWinApi::g_pKernelApi->Sleep(kPollIntervalMs);
 }
 

@@ -112,7 +112,7 @@ HRESULT CScanJob::StartScan()
 
     const HRESULT hr = IsADFScanJobInProgress() ? StartNextPage() : StartFirstPage();
     if (FAILED(hr)) {
-        CancelFWJob();
+        CancelFWJob(hr == E_SCAN_CANCELLED_HOST || m_bPCCancel ? ECancel::HostsCancel : ECancel::GivenUp);
         ResetJob();
     }
     XV_RETURN(hr);
@@ -149,7 +149,7 @@ HRESULT CScanJob::CreateDeviceJob()
             XV_LOG_WARNING(L"No path in the job's location %s, hr = 0x%08X", location, hr);
         m_wsJobUrl = std::move(location);
         m_bJobCancelSent = false;
-        m_bPageGivenUp = false;
+        m_eCancelMade = ECancel::None;
         return S_OK;
     }
     XV_CATCH_RETURN(E_FAIL)
@@ -207,8 +207,10 @@ HRESULT CScanJob::StartNextPage()
     XV_LOG_FUNCTION();
 
     bool jobUnreadable = false;
-    const HRESULT hr = GetPreScanPageInfo(m_wsJobUrl, &jobUnreadable);
-    XV_RETURN_IF(hr == E_SCAN_CANCELLED, hr);
+    bool jobCancelled = false;
+    const HRESULT hr = GetPreScanPageInfo(m_wsJobUrl, &jobUnreadable, &jobCancelled);
+    // A cancelled job is no empty feeder, whoever cancelled it.
+    XV_RETURN_IF(jobCancelled && hr != E_SCAN_CANCELLED_HOST, hr);
     XV_RETURN_IF(m_bPCCancel || hr == E_SCAN_CANCELLED_HOST, E_SCAN_CANCELLED_HOST);
     XV_RETURN_IF(SUCCEEDED(hr), hr);
 
@@ -224,7 +226,7 @@ HRESULT CScanJob::StartNextPage()
     XV_RETURN(E_SCAN_ADF_EMPTY);
 }
 
-HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable)
+HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable, bool* jobCancelled)
 {
     XV_LOG_FUNCTION();
 
@@ -242,7 +244,9 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     if (jobUnreadable)
         *jobUnreadable = FAILED(hr) && hr != E_SM_INFORMATIONNOTSUPPLIED;
     XV_FAIL_IF(FAILED(hr), E_FAIL, L"CScanJob:: GetPreScanPageInfo: GetPreScanInfo failed, hr =  %08x %d", hr, hr);
-    XV_RETURN_IF(jobState == FJS_Canceled, E_SCAN_CANCELLED);
+    if (jobCancelled)
+        *jobCancelled = jobState == FJS_Canceled;
+    XV_RETURN_IF(jobState == FJS_Canceled, OutcomeOfACancelledJob(page.PageState));
     XV_RETURN_IF(jobState == FJS_Completed, E_SCAN_INVALID_STATE);
     XV_FAIL_IF(IsHeld(jobState), m_bPCCancel ? E_SCAN_CANCELLED_HOST : E_FAIL, L"The job is still in state %d",
                jobState);
@@ -261,11 +265,16 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     XV_RETURN(hr);
 }
 
-void CScanJob::CancelFWJob(bool drain)
+void CScanJob::CancelFWJob(ECancel why, bool drain)
 {
-    XV_LOG_FUNCTION();
+    XV_LOG_FUNCTION(L"why = %d", static_cast<int>(why));
 
-    if (m_wsJobUrl.empty() || m_bJobCancelSent)
+    if (m_wsJobUrl.empty())
+        return;
+    // The device may carry the cancel out and its answer be lost: the job's state then tells of this cancel.
+    if (m_eCancelMade == ECancel::None)
+        m_eCancelMade = why;
+    if (m_bJobCancelSent)
         return;
 
     // While a page is still coming, neither a read nor a drain may come first: both would wait for its end.
@@ -282,7 +291,7 @@ void CScanJob::ResetJob()
 
     m_wsJobUrl.clear();
     m_bJobCancelSent = false;
-    m_bPageGivenUp = false;
+    m_eCancelMade = ECancel::None;
     m_ulPageNumber = 0;
 }
 

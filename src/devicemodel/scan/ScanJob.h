@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicemodel/scan/IPageStop.h"
 #include "devicemodel/scan/IScanJob.h"
 #include "devicemodel/scan/ScanDataAdaptor.h"
 #include "devicemodel/service/IServiceJobImpl.h"
@@ -16,7 +17,7 @@ namespace XVDeviceModel {
 
 // Runs the device's scan protocol: posts the settings, follows the device job's page states, and streams each page.
 // Releasing it does not cancel a device job that is still open.
-class CScanJob final : public IServiceJobImpl, public XVUtils::TDisposable<IScanJob> {
+class CScanJob final : public IServiceJobImpl, public XVUtils::TDisposable<IScanJob>, public IPageStop {
 public:
     CScanJob();
     ~CScanJob() override;
@@ -78,6 +79,7 @@ public:
 
     HRESULT StartScan() override;
     HRESULT StopScan(bool& bFPCancel, bool keepDeviceJob) override;
+    HRESULT StopPage(EPageStop stop, bool& bFPCancel, bool keepDeviceJob) override;
     HRESULT ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead) override;
     void AbortScan() override;
     void SetCancel(bool cancel) override;
@@ -88,6 +90,16 @@ public:
 
 private:
     static constexpr DWORD kReadTimeoutMs = 60000;
+
+    // Why the job has cancelled its device job, as it decided to; whether the device has answered does not matter.
+    enum class ECancel {
+        None,
+        CallersStop, // of a page that was still coming
+        HostsCancel,
+        GivenUp, // the driver gave the page up itself, not for its caller
+    };
+    // Whose cancel a page was that the device reports cancelled.
+    enum class ECanceller { NoOne, Host, Caller, Driver, Device };
 
     // Tells the page's exchange to stop once the host has cancelled and the device has sent nothing for a while,
     // however long the device would keep it waiting. A page that is still coming is not cut short: the rest of it would
@@ -114,7 +126,7 @@ private:
     HRESULT CreateDeviceJob();
     HRESULT PostSettings(IXmlDocument* payload, std::wstring& location);
     HRESULT StartNextPage();
-    HRESULT GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable = nullptr);
+    HRESULT GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnreadable = nullptr, bool* jobCancelled = nullptr);
 
     // Transferring it.
     HRESULT StartScanTransaction();
@@ -129,11 +141,13 @@ private:
     bool WasTransferStoppedByHost();
 
     // Ending it.
-    HRESULT StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob);
-    void EndTransfer(bool keepDeviceJob);
+    HRESULT StopScan(bool bAbortScan, EPageStop stop, bool& bFPCancel, bool keepDeviceJob);
+    void EndTransfer(EPageStop stop, bool keepDeviceJob);
     void AbandonCutShortPage();
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait);
-    bool IsCancelledByNoOne(EPageState state) const;
+    ECanceller WhoseCancel(EPageState reported) const;
+    std::optional<HRESULT> OutcomeOfACancel(EPageState reported, HRESULT failure) const;
+    HRESULT OutcomeOfACancelledJob(EPageState reported);
     bool HasFurtherPage();
 
     // The state of the scanner, as a result.
@@ -144,7 +158,7 @@ private:
     HRESULT GetAdfState(EAdfState& state);
     static HRESULT GetErrorFromAdfState(EAdfState state);
 
-    void CancelFWJob(bool drain = false);
+    void CancelFWJob(ECancel why, bool drain = false);
     void ResetJob();
     void CloseIOSession();
     XVIOStack::IDeviceConnection* GetConnection() const;
@@ -162,8 +176,8 @@ private:
     std::wstring m_wsJobUrl;
     // The device has taken our cancel of the open job, which is not sent twice.
     bool m_bJobCancelSent = false;
-    // The driver has given up the page itself, not for its caller: a job that then reads Canceled failed here.
-    bool m_bPageGivenUp = false;
+    // The first cancel of the open job, set before it goes out.
+    ECancel m_eCancelMade = ECancel::None;
 
     // The current page.
     DWORD m_ulPageNumber = 0;

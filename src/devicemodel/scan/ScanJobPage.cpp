@@ -47,7 +47,7 @@ HRESULT CScanJob::ReadScan(BYTE* buffer, DWORD bytesRequested, DWORD& bytesRead)
     if (FAILED(hr)) {
         // A job that the device has cancelled needs no second cancel.
         if (hr != E_SCAN_CANCELLED && !m_bufferedHttpTransactionStarted) {
-            CancelFWJob();
+            CancelFWJob(hr == E_SCAN_CANCELLED_HOST ? ECancel::HostsCancel : ECancel::GivenUp);
             ResetJob();
         }
         XV_RETURN(hr);
@@ -86,6 +86,12 @@ HRESULT CScanJob::WaitUntilReadyToUpload()
         // asking the scanner why would only wait for it.
         const HRESULT hr = m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState);
         XV_FAIL_IF(FAILED(hr), hr, L"CScanJob:: StartScanTransaction: GetJobAndPageState failed, hr =  %08x ", hr);
+        if (jobState == FJS_Canceled || IsCancelled(pageState)) {
+            if (const std::optional<HRESULT> outcome = OutcomeOfACancel(pageState, E_FAIL)) {
+                m_ePageState = pageState;
+                XV_RETURN(*outcome);
+            }
+        }
         if (jobState == FJS_Canceled) {
             const HRESULT reason = CheckPageCancelForErrors();
             XV_RETURN_IF(reason == E_SCAN_CANCELLED || reason == E_SCAN_ADF_EMPTY, E_SCAN_CANCELLED);
@@ -93,7 +99,6 @@ HRESULT CScanJob::WaitUntilReadyToUpload()
 
         m_ePageState = pageState;
         XV_LOG_DEBUG(L"Page state %d at poll %lu", pageState, polls);
-        XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
         XV_RETURN_IF(pageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
         XV_RETURN_IF(pageState == ePageState_Uploading, E_SCAN_BUSY);
         XV_RETURN_IF(pageState != ePageState_PreparingScan && pageState != ePageState_ReadyToUpload,
@@ -201,8 +206,9 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
     // A device may write how the page ended only a moment after its last byte.
     m_bLengthUnchecked = transferResult == S_FALSE && !IsCancelled(pageState);
     XV_RETURN_IF(!IsCancelled(pageState), transferResult);
-    XV_RETURN_IF(IsCancelledByNoOne(pageState), FAILED(transferResult) ? transferResult : E_FAIL);
-    XV_RETURN_IF(pageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
+    if (const std::optional<HRESULT> outcome =
+            OutcomeOfACancel(pageState, FAILED(transferResult) ? transferResult : E_FAIL))
+        return *outcome;
     const HRESULT reason = CheckPageCancelForErrors();
     return reason == E_SCAN_ADF_EMPTY ? E_SCAN_CANCELLED : reason;
 }
@@ -235,7 +241,13 @@ bool CScanJob::HasPageFailedBeforeItsData() const
 HRESULT CScanJob::StopScan(bool& bFPCancel, bool keepDeviceJob)
 {
     XV_LOG_FUNCTION(L"keepDeviceJob = %d", keepDeviceJob);
-    XV_RETURN(StopScan(/*bAbortScan=*/false, bFPCancel, keepDeviceJob));
+    XV_RETURN(StopScan(/*bAbortScan=*/false, EPageStop::Caller, bFPCancel, keepDeviceJob));
+}
+
+HRESULT CScanJob::StopPage(EPageStop stop, bool& bFPCancel, bool keepDeviceJob)
+{
+    XV_LOG_FUNCTION(L"stop = %d, keepDeviceJob = %d", static_cast<int>(stop), keepDeviceJob);
+    XV_RETURN(StopScan(/*bAbortScan=*/false, stop, bFPCancel, keepDeviceJob));
 }
 
 void CScanJob::AbortScan()
@@ -243,11 +255,11 @@ void CScanJob::AbortScan()
     XV_LOG_FUNCTION();
 
     bool cancelled = false;
-    if (FAILED(StopScan(/*bAbortScan=*/true, cancelled, /*keepDeviceJob=*/false)))
+    if (FAILED(StopScan(/*bAbortScan=*/true, EPageStop::Driver, cancelled, /*keepDeviceJob=*/false)))
         XV_LOG_ERROR(L"%s: StopScan failed.", XV_FUNCTION_NAME);
 }
 
-HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
+HRESULT CScanJob::StopScan(bool bAbortScan, EPageStop stop, bool& bFPCancel, bool keepDeviceJob)
 {
     XV_LOG_FUNCTION(L"bAbortScan = %d", bAbortScan);
 
@@ -257,7 +269,7 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
         XV_RETURN(S_OK);
     }
     if (m_bufferedHttpTransactionStarted)
-        EndTransfer(keepDeviceJob);
+        EndTransfer(stop, keepDeviceJob);
 
     EFWJobState jobState = FJS_Unknown;
     const bool noData = HasPageFailedBeforeItsData();
@@ -275,33 +287,32 @@ HRESULT CScanJob::StopScan(bool bAbortScan, bool& bFPCancel, bool keepDeviceJob)
     const bool pageFailed = exchangeFailed || (noData && FAILED(hr));
     const bool givenUp = bAbortScan || pageFailed || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
     if (givenUp && processing)
-        CancelFWJob();
+        CancelFWJob(hr == E_SCAN_CANCELLED_HOST ? ECancel::HostsCancel : ECancel::GivenUp);
     if (givenUp || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
         ResetJob();
     XV_RETURN(hr);
 }
 
-void CScanJob::EndTransfer(bool keepDeviceJob)
+void CScanJob::EndTransfer(EPageStop stop, bool keepDeviceJob)
 {
     XVIOStack::CBufferedHTTPTransaction& transaction = *m_bufferedHttpTransaction;
 
     const std::uint64_t pageBytes = std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine;
+    // Behind the page's last byte the worker is about to end, and is given the time of one poll to do so.
     bool complete = transaction.IsTransactionComplete();
-    if (!complete && m_lTotalBytesRead == pageBytes) {
-        PauseBetweenPolls();
-        complete = transaction.IsTransactionComplete();
-    }
+    if (!complete && m_lTotalBytesRead == pageBytes)
+        complete = transaction.WaitUntilComplete(kPollIntervalMs);
 
     // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
-    // answer, is thrown away. Before the page's last line that is the caller's stop; behind it the driver gives up a
-    // device that sends on.
+    // answer, is thrown away. Before the page's last line that is the caller's stop; behind it, or behind the lines
+    // that the caller asked for, the driver gives up a device that sends on.
     if (!complete) {
-        m_bPageGivenUp = m_lTotalBytesRead >= pageBytes;
+        const bool behindItsLines = stop == EPageStop::Driver || m_lTotalBytesRead >= pageBytes;
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
         if (!keepDeviceJob || m_bPCCancel)
-            CancelFWJob();
+            CancelFWJob(m_bPCCancel ? ECancel::HostsCancel : behindItsLines ? ECancel::GivenUp : ECancel::CallersStop);
     }
 
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
@@ -323,7 +334,7 @@ void CScanJob::AbandonCutShortPage()
 {
     if (XVIOStack::IDeviceConnection* connection = GetConnection())
         connection->MarkBroken();
-    CancelFWJob(/*drain=*/true);
+    CancelFWJob(ECancel::HostsCancel, /*drain=*/true);
 }
 
 HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
@@ -336,19 +347,9 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
                                                              : E_FAIL);
 
     if (jobState == FJS_Canceled) {
-        // Behind the host's cancel, a page whose exchange failed or a page that the driver gave up itself, the job was
-        // not cancelled at the device, which also cancels a job whose channel we have given up. The caller's stop of a
-        // page cancelled it, and reads as a cancel.
-        XV_RETURN_IF(m_bPCCancel, E_SCAN_CANCELLED_HOST);
-        XV_RETURN_IF(HasPageExchangeFailed() || m_bPageGivenUp, E_FAIL);
-        if (!m_bJobCancelSent) {
-            EFWJobState cancelled = FJS_Canceled;
-            EPageState pageState = ePageState_Unknown;
-            m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, cancelled, pageState);
-            XV_RETURN_IF(IsCancelledByNoOne(pageState), E_FAIL);
-        }
-        bFPCancel = true;
-        XV_RETURN(E_SCAN_CANCELLED);
+        const HRESULT outcome = OutcomeOfACancelledJob(page.PageState);
+        bFPCancel = outcome == E_SCAN_CANCELLED;
+        XV_RETURN(outcome);
     }
     XV_FAIL_IF(jobState != FJS_Processing && jobState != FJS_ProcessingError && jobState != FJS_Completed,
                E_SCAN_INVALID_STATE, L"StopScan: unexpected JobState(%d)", jobState);
@@ -362,10 +363,11 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
             m_transferFailure = E_FAIL;
         m_bLengthUnchecked = false;
     }
-    XV_RETURN_IF(IsCancelledByNoOne(m_ePageState), E_FAIL);
-    bFPCancel = IsCancelled(m_ePageState);
-    XV_RETURN_IF(m_ePageState == ePageState_CanceledByHost, E_SCAN_CANCELLED_HOST);
-    XV_RETURN_IF(m_ePageState == ePageState_CanceledByDevice, CheckPageCancelForErrors());
+    if (IsCancelled(m_ePageState)) {
+        const HRESULT outcome = OutcomeOfACancel(m_ePageState, E_FAIL).value_or(CheckPageCancelForErrors());
+        bFPCancel = outcome != E_FAIL;
+        XV_RETURN(outcome);
+    }
     return m_ePageState == ePageState_UploadCompleted ? hr : E_SCAN_INVALID_STATE;
 }
 
@@ -374,11 +376,49 @@ DWORD CScanJob::GetTotalLines()
     return m_ulTotalLines;
 }
 
-// The device reports the page as cancelled by its client, though neither the host nor the driver cancelled it: it has
-// lost the job, to a connection that ended for one, and no user has cancelled. The page has failed.
-bool CScanJob::IsCancelledByNoOne(EPageState state) const
+// What the job did decides whose a cancel was: the host's cancel, the driver's own giving up of a page (or of its
+// channel, which the device ends with the job) and the caller's stop, in that order. Only where it did none of these
+// does the device's word count: a page cancelled by its client, though nobody here cancelled it, was lost by the
+// device, to a connection that ended for one; any other cancel was made at the device.
+CScanJob::ECanceller CScanJob::WhoseCancel(EPageState reported) const
 {
-    return state == ePageState_CanceledByHost && !m_bPCCancel && !m_bJobCancelSent;
+    if (m_bPCCancel || m_eCancelMade == ECancel::HostsCancel)
+        return ECanceller::Host;
+    if (m_eCancelMade == ECancel::GivenUp || HasPageExchangeFailed())
+        return ECanceller::Driver;
+    if (m_eCancelMade == ECancel::CallersStop)
+        return ECanceller::Caller;
+    return reported == ePageState_CanceledByHost ? ECanceller::NoOne : ECanceller::Device;
+}
+
+// A cancelled job's documents describe no page. Where the job has made no cancel, only the page's state, which is asked
+// for apart, can tell whether the user cancelled it.
+HRESULT CScanJob::OutcomeOfACancelledJob(EPageState reported)
+{
+    if (WhoseCancel(reported) == ECanceller::Device) {
+        EFWJobState cancelled = FJS_Canceled;
+        m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, cancelled, reported);
+    }
+    return OutcomeOfACancel(reported, E_FAIL).value_or(E_SCAN_CANCELLED);
+}
+
+// How a page ended that the device reports cancelled, at its start, at the end of its data or at its stop. A cancel
+// made at the device has a reason that only the device tells, which the caller asks for where it stands: nothing here.
+// A cancel that nobody made, or the driver's own, fails the page with `failure`.
+std::optional<HRESULT> CScanJob::OutcomeOfACancel(EPageState reported, HRESULT failure) const
+{
+    switch (WhoseCancel(reported)) {
+    case ECanceller::Host:
+        return E_SCAN_CANCELLED_HOST;
+    case ECanceller::Caller:
+        return E_SCAN_CANCELLED;
+    case ECanceller::Driver:
+    case ECanceller::NoOne:
+        return failure;
+    case ECanceller::Device:
+        break;
+    }
+    return std::nullopt;
 }
 
 // In doubt the job stays open: the next StartScan reads its page afresh and reports what it finds.

@@ -1,0 +1,107 @@
+// How a page that the caller stops ended, through the DLL over each link: whose a cancel was is what the driver did,
+// whether or not the device's answer to it came.
+
+#include "tests/endtoend/EndToEnd.h"
+#include "tests/support/Outcome.h"
+
+using namespace Rig;
+using namespace TestSupport;
+using namespace XVWinApi;
+
+namespace {
+
+constexpr Outcome kCancelled = Failure(TERR_CANCEL_PRESSED);
+
+class PageStop : public CEachLinkTest {
+protected:
+    template <typename Interface, typename... Parameters>
+    ComPtr<Interface> Offering(HRESULT (STDMETHODCALLTYPE Interface::*)(Parameters...)) const
+    {
+        ComPtr<Interface> found;
+        object->QueryInterface(__uuidof(Interface), found.put_void());
+        return found;
+    }
+
+    template <typename Method, typename... Arguments>
+    Outcome Call(Method method, Arguments... arguments) const
+    {
+        return Invoke(*Offering(method), method, session, arguments...);
+    }
+
+    void BeginJob(ScanSource source, const Page& page)
+    {
+        Load(source, {page, NoisePage(page.mode, page.width, 20, 2)});
+        const ScanRequest request = RequestFor(page, source);
+        SCANNER_PARAMETERS parameters = ParametersFor(request);
+        ASSERT_EQ(Invoke(*object, &IScanner::OpenScannerSession, deviceId.data(), ioType, &session), kSuccess);
+        ASSERT_EQ(Call(&IScanner::LockScanner, T_LOCK_PROCESS, 0), kSuccess);
+        SCANNER_CAPABILITIES platen{};
+        ASSERT_EQ(Call(&IScanner::GetScannerCapabilities, &platen), kSuccess);
+        if (source == ScanSource::Feeder) {
+            ADF3_CAPABILITIES feeder{};
+            ASSERT_EQ(Call(&IADF3::GetADF3Capabilities, &feeder), kSuccess);
+            ASSERT_EQ(Call(&IADF2::SetADFOptions, DWORD{T_ADF_MULTIPAGE_FLOW}), kSuccess);
+        }
+        ASSERT_EQ(Call(&IScanner::SetScannerParameters, &parameters), kSuccess);
+        ASSERT_EQ(Call(&IScanner::GetBufferInfo, &parameters, &shape), kSuccess);
+        if (source == ScanSource::Feeder) {
+            ASSERT_EQ(Call(&IADF3::ADFStartJob), kSuccess);
+        }
+        ASSERT_EQ(Call(&IScanner::StartScan), kSuccess);
+    }
+
+    Outcome Read(DWORD lines)
+    {
+        Bytes buffer(size_t{lines} * shape.dwBytesPerLine);
+        return Call(&IScanner::ReadScan, buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+
+    void ExpectAGoodScanByAnotherObject()
+    {
+        Call(&IScanner::UnlockScanner);
+        Call(&IScanner::CloseScannerSession);
+        CFrontEnd frontEnd = OpenFrontEnd();
+        ExpectAGoodScan(frontEnd);
+    }
+
+    ComPtr<IScanner> object = CreateScannerObject();
+    DWORD session = 0;
+    BUFFER_INFO shape{};
+};
+
+INSTANTIATE_TEST_SUITE_P(, PageStop, EachLink(), testing::PrintToStringParamName());
+
+} // namespace
+
+// A simplex feeder page that has ended at its length, after which the user cancels at the panel: the driver made no
+// cancel, so the stop and the next page's start tell the user's.
+TEST_P(PageStop, BehindAFeederPagesLastLineACancelAtThePanelIsTheUsers)
+{
+    const Page page = NoisePage(ColorMode::Gray, 200, 100);
+    ASSERT_NO_FATAL_FAILURE(BeginJob(ScanSource::Feeder, page));
+    EXPECT_EQ(Read(shape.dwPixelHeight + 1), Failure(TERR_SCANNER_END_OF_PAGE));
+    scanner.PressCancel();
+
+    EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+    EXPECT_EQ(Call(&IScanner::StartScan), (Outcome{static_cast<HRESULT>(0x83E8EBFC), TERR_CANCEL_PRESSED}));
+    Call(&IScanner::StopScan);
+    Call(&IADF3::ADFEndJob);
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 0U);
+    ExpectAGoodScanByAnotherObject();
+}
+
+// The caller stops a page that is still coming. The device cancels the job, and the connection breaks in place of its
+// answer: the cancel is still the caller's.
+TEST_P(PageStop, ACallersStopWhoseCancelIsNotAnsweredIsACancel)
+{
+    const Page page = NoisePage(ColorMode::Color, 2000, 1400);
+    ASSERT_NO_FATAL_FAILURE(BeginJob(ScanSource::Platen, page));
+    ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
+    // The job's cancel is the next request that the device reads.
+    scanner.BreakExchange(1, Breakage::ConnectionLost);
+
+    EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+    EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
+    EXPECT_EQ(scanner.JobState(), "Canceled");
+    ExpectAGoodScanByAnotherObject();
+}
