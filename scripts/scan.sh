@@ -14,8 +14,7 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
   --page    one side of a sheet, in scanning order (a built-in page of text and colour). A binary PPM, PGM or PBM is
             scanned raw in colour, grey or black and white, and a JPEG file as JPEG. Its size in pixels is the scan
             area at 300 dpi, from 64 x 64 to 2550 x 3300. All pages have one kind and size. The driver turns each
-            back side by 180 degrees. A JPEG without a DNL marker is turned together with the lines that fill up its
-            last row of blocks.
+            back side by 180 degrees.
   --fault   makes the device misbehave:
               babble             the page's body never ends
               broken-job-answer  the connection breaks in the middle of the answer to a new job
