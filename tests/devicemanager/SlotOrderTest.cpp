@@ -2,6 +2,8 @@
 // libraries built apart. Each slot is called by its number against an object that records which operation ran.
 
 #include "devicemanager/IDeviceManager.h"
+#include "devicemanager/discovery/DiscoveryLib.h"
+#include "devicemanager/discovery/IDeviceDiscoveryCallback.h"
 #include "tests/support/SlotCalls.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,50 @@ public:
     XV_RECORD(HRESULT, GetModelNameFromFriendlyName, const wchar_t*, FunctionType, ci_wstring&)
     void RefreshDevNodeCache(IProgress*) override { Ran("RefreshDevNodeCache"); }
     XV_RECORD(HRESULT, GetFriendlyNameFromSerialNumber, const ci_wstring&, ConnectionType, FunctionType, ci_wstring&)
+};
+
+class CRecordedDiscoveryCallback final : public IDeviceDiscoveryCallback, public COperationRecorder {
+public:
+    void OnAddDevice(IDevice*) override { Ran("OnAddDevice"); }
+    void OnRemoveDevice(IDevice*) override { Ran("OnRemoveDevice"); }
+    void OnSearchComplete() override { Ran("OnSearchComplete"); }
+    void OnSearchFailed(HRESULT) override { Ran("OnSearchFailed"); }
+    bool OnSearchProgress(double, const wchar_t*, ...) override
+    {
+        Ran("OnSearchProgress");
+        return true;
+    }
+};
+
+class CRecordedDiscoveryServer final : public XVDiscovery::IDiscoveryServer, public COperationRecorder {
+public:
+    XV_RECORD(XVDiscovery::DiscoveryCode, RegisterClient, XVDiscovery::IDiscoveryClient*)
+    XV_RECORD(XVDiscovery::DiscoveryCode, UnregisterClient, XVDiscovery::IDiscoveryClient*)
+    XV_RECORD(XVDiscovery::DiscoveryCode, SearchById, const wchar_t*, DWORD)
+    XV_RECORD(XVDiscovery::DiscoveryCode, SearchByAddress, const wchar_t*, DWORD)
+    XV_RECORD(XVDiscovery::DiscoveryCode, SearchByType, const wchar_t*, DWORD)
+};
+
+class CRecordedDiscoveryClient final : public XVDiscovery::IDiscoveryClient, public COperationRecorder {
+public:
+    void Add(XVDiscovery::IDiscoveredDevice*, DWORD) override { Ran("Add"); }
+    void Remove(XVDiscovery::IDiscoveredDevice*, DWORD) override { Ran("Remove"); }
+    void SearchComplete(DWORD) override { Ran("SearchComplete"); }
+    void SearchFailed(XVDiscovery::DiscoveryCode, DWORD) override { Ran("SearchFailed"); }
+    XV_RECORD(bool, SearchProgress, BYTE, DWORD)
+};
+
+class CRecordedDiscoveredDevice final : public XVDiscovery::IDiscoveredDevice, public COperationRecorder {
+public:
+    XV_RECORD_CONST(const wchar_t*, GetGUID)
+    XV_RECORD_CONST(const wchar_t*, GetMAC)
+    XV_RECORD_CONST(const wchar_t*, GetHostName)
+    XV_RECORD_CONST(const wchar_t*, GetIPAddress)
+    XV_RECORD_CONST(const wchar_t*, GetManufacturer)
+    XV_RECORD_CONST(const wchar_t*, GetModelName)
+    XV_RECORD_CONST(const wchar_t*, GetSerialNumber)
+    XV_RECORD_CONST(DWORD, GetServices)
+    XV_RECORD_CONST(DWORD, GetNetworkType)
 };
 
 template <typename Interface, typename Method>
@@ -269,4 +315,73 @@ TEST(SlotOrder, OfIDevices)
                            Op<I>("RemoveDevice", &I::RemoveDevice),
                        },
                        4);
+}
+
+// The device manager's caller hears of a search through this; it has no virtual destructor.
+TEST(SlotOrder, OfIDeviceDiscoveryCallback)
+{
+    using I = IDeviceDiscoveryCallback;
+    static_assert(!std::has_virtual_destructor_v<I>);
+    CRecordedDiscoveryCallback callback;
+    ExpectSlotOrder<I>(callback, callback, 0,
+                       {
+                           Op<I>("OnAddDevice", &I::OnAddDevice),
+                           Op<I>("OnRemoveDevice", &I::OnRemoveDevice),
+                           Op<I>("OnSearchComplete", &I::OnSearchComplete),
+                           Op<I>("OnSearchFailed", &I::OnSearchFailed),
+                           Op<I>("OnSearchProgress", &I::OnSearchProgress),
+                       },
+                       1);
+}
+
+// The interfaces between the device manager and the discovery service, which each build apart from the other.
+TEST(SlotOrder, OfTheDiscoveryInterfaces)
+{
+    {
+        // The destructor comes first.
+        using I = XVDiscovery::IDiscoveryServer;
+        static_assert(std::has_virtual_destructor_v<I>);
+        CRecordedDiscoveryServer server;
+        ExpectSlotOrder<I>(server, server, kDestructorEntries,
+                           {
+                               Op<I>("RegisterClient", &I::RegisterClient),
+                               Op<I>("UnregisterClient", &I::UnregisterClient),
+                               Op<I>("SearchById", &I::SearchById),
+                               Op<I>("SearchByAddress", &I::SearchByAddress),
+                               Op<I>("SearchByType", &I::SearchByType),
+                           },
+                           2);
+    }
+    {
+        // The destructor is last.
+        using I = XVDiscovery::IDiscoveryClient;
+        static_assert(std::has_virtual_destructor_v<I>);
+        CRecordedDiscoveryClient client;
+        ExpectSlotOrder<I>(client, client, 0,
+                           {
+                               Op<I>("Add", &I::Add),
+                               Op<I>("Remove", &I::Remove),
+                               Op<I>("SearchComplete", &I::SearchComplete),
+                               Op<I>("SearchFailed", &I::SearchFailed),
+                               Op<I>("SearchProgress", &I::SearchProgress),
+                           },
+                           1);
+    }
+    // The destructor is last.
+    using I = XVDiscovery::IDiscoveredDevice;
+    static_assert(std::has_virtual_destructor_v<I>);
+    CRecordedDiscoveredDevice device;
+    ExpectSlotOrder<I>(device, device, 0,
+                       {
+                           Op<I>("GetGUID", &I::GetGUID),
+                           Op<I>("GetMAC", &I::GetMAC),
+                           Op<I>("GetHostName", &I::GetHostName),
+                           Op<I>("GetIPAddress", &I::GetIPAddress),
+                           Op<I>("GetManufacturer", &I::GetManufacturer),
+                           Op<I>("GetModelName", &I::GetModelName),
+                           Op<I>("GetSerialNumber", &I::GetSerialNumber),
+                           Op<I>("GetServices", &I::GetServices),
+                           Op<I>("GetNetworkType", &I::GetNetworkType),
+                       },
+                       1);
 }

@@ -3,6 +3,7 @@
 
 #include "iostack/IDeviceConnection.h"
 #include "iostack/IHTTPNavigateParams.h"
+#include "iostack/IStubOptions.h"
 #include "tests/support/SlotCalls.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,30 @@ private:
     RequestHeaders m_headers;
 };
 
+class CRecordedStubOptions final : public XVTest::IStubOptions, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(XVTest::StubOptionRecord*, GetOptions)
+    void SetAddress(const wchar_t*) override { Ran("SetAddress"); }
+    void ForceOpenFail(bool) override { Ran("ForceOpenFail"); }
+    void ForceCloseFail(bool) override { Ran("ForceCloseFail"); }
+    void ForceReadFail(bool) override { Ran("ForceReadFail"); }
+    void ForceWriteFail(bool) override { Ran("ForceWriteFail"); }
+    void SetIsOpenResult(bool) override { Ran("SetIsOpenResult"); }
+    void AddSegmentSize(DWORD) override { Ran("AddSegmentSize"); }
+    void ForceRandomSegmentedResponse(bool) override { Ran("ForceRandomSegmentedResponse"); }
+    void SetFileIncludesHeader(bool) override { Ran("SetFileIncludesHeader"); }
+    void ResetTestVars() override { Ran("ResetTestVars"); }
+    XV_RECORD(const char*, GetRequest)
+    XV_RECORD(const char*, GetContent)
+    XV_RECORD(const BYTE*, GetResponse)
+    XV_RECORD(DWORD, GetResponseLen)
+    XV_RECORD(DWORD, GetState)
+    XV_RECORD(bool, SetResponseFilePath, const wchar_t*)
+    XV_RECORD(const wchar_t*, GetResponseFilePath)
+    void SetUriToFileMapEntry(DWORD, const wchar_t*, const wchar_t*) override { Ran("SetUriToFileMapEntry"); }
+};
+
 template <typename Interface, typename Method>
 SlotOperation<Interface> Op(const char* name, Method method)
 {
@@ -449,4 +474,36 @@ TEST(SlotOrder, OfIHTTPNavigateParams)
             Op<I>("GetExtraHeaderMap", &I::GetExtraHeaderMap),
         },
         1);
+}
+
+// The test switches of the stub connection, which the test tools reach across the library; behind IDisposable's
+// entries the destructor comes first.
+TEST(SlotOrder, OfIStubOptions)
+{
+    using I = XVTest::IStubOptions;
+    static_assert(std::has_virtual_destructor_v<I>);
+    CRecordedStubOptions options;
+    ExpectSlotOrder<I>(options, options, kDisposableEntries + kDestructorEntries,
+                       {
+                           Op<I>("GetOptions", &I::GetOptions),
+                           Op<I>("SetAddress", &I::SetAddress),
+                           Op<I>("ForceOpenFail", &I::ForceOpenFail),
+                           Op<I>("ForceCloseFail", &I::ForceCloseFail),
+                           Op<I>("ForceReadFail", &I::ForceReadFail),
+                           Op<I>("ForceWriteFail", &I::ForceWriteFail),
+                           Op<I>("SetIsOpenResult", &I::SetIsOpenResult),
+                           Op<I>("AddSegmentSize", &I::AddSegmentSize),
+                           Op<I>("ForceRandomSegmentedResponse", &I::ForceRandomSegmentedResponse),
+                           Op<I>("SetFileIncludesHeader", &I::SetFileIncludesHeader),
+                           Op<I>("ResetTestVars", &I::ResetTestVars),
+                           Op<I>("GetRequest", &I::GetRequest),
+                           Op<I>("GetContent", &I::GetContent),
+                           Op<I>("GetResponse", &I::GetResponse),
+                           Op<I>("GetResponseLen", &I::GetResponseLen),
+                           Op<I>("GetState", &I::GetState),
+                           Op<I>("SetResponseFilePath", &I::SetResponseFilePath),
+                           Op<I>("GetResponseFilePath", &I::GetResponseFilePath),
+                           Op<I>("SetUriToFileMapEntry", &I::SetUriToFileMapEntry),
+                       },
+                       2);
 }
