@@ -44,15 +44,6 @@ public:
     virtual void LockWrite() = 0;
     virtual void UnlockWrite() = 0;
 
-    // The holder of the read lock is stalled while it cannot go on because nobody takes what it has read. Whoever
-    // should take it may be the very thread that asks for the lock, so this way of asking gives up, with false.
-    virtual bool LockReadUnlessStalled() = 0;
-    virtual void SetReaderStalled(bool stalled) = 0;
-
-    // After bytes that no good exchange would bring, the channel cannot be trusted to be in step any more. Whatever it
-    // still holds is left behind: the next Open starts it anew, where the connection can.
-    virtual void MarkBroken() = 0;
-
     // One transfer, which may move fewer bytes than asked for, and may have moved some although it was cancelled.
     virtual HRESULT Read(BYTE* buffer, DWORD bufferSize, DWORD* bytesRead, XVUtils::IProgress* progress) = 0;
     virtual HRESULT Write(const BYTE* buffer, DWORD bufferSize, DWORD* bytesWritten, XVUtils::IProgress* progress) = 0;
@@ -76,6 +67,17 @@ public:
     virtual void SetReadWaitInterval(DWORD milliseconds) = 0;
     virtual DWORD GetWriteWaitInterval() = 0;
     virtual void SetWriteWaitInterval(DWORD milliseconds) = 0;
+
+    // Operations of our own stand behind the fixed order above, so that no slot of it moves.
+
+    // The holder of the read lock is stalled while it cannot go on because nobody takes what it has read. Whoever
+    // should take it may be the very thread that asks for the lock, so this way of asking gives up, with false.
+    virtual bool LockReadUnlessStalled() = 0;
+    virtual void SetReaderStalled(bool stalled) = 0;
+
+    // After bytes that no good exchange would bring, the channel cannot be trusted to be in step any more. Whatever it
+    // still holds is left behind: the next Open starts it anew, where the connection can.
+    virtual void MarkBroken() = 0;
 };
 
 } // namespace XVIOStack

@@ -63,7 +63,6 @@ public:
     virtual void SetExtraHeaders(const wchar_t* text) = 0;
     virtual const wchar_t* GetExtraHeader(const std::wstring& name) = 0;
     virtual void AddExtraHeader(const std::wstring& name, const std::wstring& value) = 0;
-    virtual const RequestHeaders& GetExtraHeaderMap() = 0;
 
     // The request body, which the caller keeps alive until the exchange has ended.
     virtual const wchar_t* GetDataType() = 0;
@@ -119,6 +118,11 @@ public:
 
     // The method as it starts a request line, with its blank. An unknown method gives false and leaves `text` alone.
     virtual bool GetHTTPMethodText(std::wstring& text) = 0;
+
+    // Operations of our own stand behind the fixed order above, so that no slot of it moves.
+
+    // The headers themselves, for a reader that looks at them one by one.
+    virtual const RequestHeaders& GetExtraHeaderMap() = 0;
 
 protected:
     ~IHTTPNavigateParams() = default;

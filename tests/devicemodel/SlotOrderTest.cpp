@@ -6,6 +6,7 @@
 // number, as such a caller calls it, against an object that records which
 // operation ran.
 
+#include "devicemodel/common/IDataAdaptor.h"
 #include "devicemodel/common/IXmlDocumentCache.h"
 #include "devicemodel/common/IXmlDocumentFactory.h"
 #include "devicemodel/common/XmlDocument.h"
@@ -222,6 +223,14 @@ public:
     XV_RECORD(HRESULT, CreateEmptyDocument, const std::wstring&, IXmlDocument**)
 };
 
+class CRecordedDataAdaptor final : public IDataAdaptor, public COperationRecorder {
+public:
+    XV_RECORD_DISPOSABLE
+    XV_RECORD(HRESULT, Initialize, IProgress*)
+    XV_RECORD(HRESULT, OpenSession, IProgress*, DWORD)
+    XV_RECORD(HRESULT, CloseSession)
+};
+
 class CRecordedDocumentCache final : public IXmlDocumentCache, public COperationRecorder {
 public:
     XV_RECORD_DISPOSABLE
@@ -430,6 +439,18 @@ TEST(SlotOrder, OfIXmlDocumentFactory)
                            Op<I>("Deserialize", &I::Deserialize),
                            Op<I>("DeserializeFromText", &I::DeserializeFromText),
                            Op<I>("CreateEmptyDocument", &I::CreateEmptyDocument),
+                       });
+}
+
+TEST(SlotOrder, OfIDataAdaptor)
+{
+    using I = IDataAdaptor;
+    CRecordedDataAdaptor adaptor;
+    ExpectSlotOrder<I>(adaptor, adaptor, kDisposableEntries,
+                       {
+                           Op<I>("Initialize", &I::Initialize),
+                           Op<I>("OpenSession", &I::OpenSession),
+                           Op<I>("CloseSession", &I::CloseSession),
                        });
 }
 
