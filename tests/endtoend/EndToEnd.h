@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/frontend/Workstation.h"
+#include "tests/support/Outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,29 @@ protected:
     explicit CEachLinkTest(const Rig::ScannerOptions& options = {.preparingReads = 0})
         : CEndToEndTest({GetParam(), options})
     {}
+};
+
+// Calls a scanner object of the DLL in a session of its own, through whichever of its interfaces has the method.
+class CEachLinkSessionTest : public CEachLinkTest {
+protected:
+    using CEachLinkTest::CEachLinkTest;
+
+    template <typename Interface, typename... Parameters>
+    XVWinApi::ComPtr<Interface> Offering(HRESULT (STDMETHODCALLTYPE Interface::*)(Parameters...)) const
+    {
+        XVWinApi::ComPtr<Interface> found;
+        object->QueryInterface(__uuidof(Interface), found.put_void());
+        return found;
+    }
+
+    template <typename Method, typename... Arguments>
+    Outcome Call(Method method, Arguments... arguments) const
+    {
+        return Invoke(*Offering(method), method, session, arguments...);
+    }
+
+    XVWinApi::ComPtr<IScanner> object = Rig::CreateScannerObject();
+    DWORD session = 0;
 };
 
 inline auto EachLink()

@@ -17,22 +17,8 @@ constexpr WORD kResolution = 1200;
 constexpr DWORD kLineBytes = 1200;
 constexpr DWORD kLines = 5000;
 
-class MidPage : public CEachLinkTest {
+class MidPage : public CEachLinkSessionTest {
 protected:
-    template <typename Interface, typename... Parameters>
-    ComPtr<Interface> Offering(HRESULT (STDMETHODCALLTYPE Interface::*)(Parameters...)) const
-    {
-        ComPtr<Interface> found;
-        object->QueryInterface(__uuidof(Interface), found.put_void());
-        return found;
-    }
-
-    template <typename Method, typename... Arguments>
-    Outcome Call(Method method, Arguments... arguments) const
-    {
-        return Invoke(*Offering(method), method, session, arguments...);
-    }
-
     // No capability is read first, so that none is in a cache.
     void BeginPage()
     {
@@ -62,8 +48,6 @@ protected:
     const Page page = NoisePage(ColorMode::BlackAndWhite, kLineBytes * 8, kLines);
     Bytes lines = Bytes(page.data->size());
     const UniqueHandle event = MakeAutoResetEvent();
-    ComPtr<IScanner> object = CreateScannerObject();
-    DWORD session = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(, MidPage, EachLink(), testing::PrintToStringParamName());

@@ -12,22 +12,8 @@ namespace {
 
 constexpr Outcome kCancelled = Failure(TERR_CANCEL_PRESSED);
 
-class PageStop : public CEachLinkTest {
+class PageStop : public CEachLinkSessionTest {
 protected:
-    template <typename Interface, typename... Parameters>
-    ComPtr<Interface> Offering(HRESULT (STDMETHODCALLTYPE Interface::*)(Parameters...)) const
-    {
-        ComPtr<Interface> found;
-        object->QueryInterface(__uuidof(Interface), found.put_void());
-        return found;
-    }
-
-    template <typename Method, typename... Arguments>
-    Outcome Call(Method method, Arguments... arguments) const
-    {
-        return Invoke(*Offering(method), method, session, arguments...);
-    }
-
     void BeginJob(ScanSource source, const Page& page)
     {
         Load(source, {page, NoisePage(page.mode, page.width, 20, 2)});
@@ -64,8 +50,6 @@ protected:
         ExpectAGoodScan(frontEnd);
     }
 
-    ComPtr<IScanner> object = CreateScannerObject();
-    DWORD session = 0;
     BUFFER_INFO shape{};
 };
 
