@@ -187,21 +187,14 @@ const FaultCase kCases[] = {
     {"RgbNamedJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
-    // An answer that is no picture, though its body is the page. The job says that the page is still on its way.
-    {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
-    // A 200 whose body is the page, but in a content coding.
-    {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"SpacedGzip", Fault::SpacedGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
-    // Over USB the driver reads the field without its blank; the communicator may have framed the body otherwise.
-    {"SpacedChunked", Fault::SpacedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
-     Bound::AnyFailure, Links::NetworkOnly},
 };
 
 // Answers that are not the page, though their bodies are: no line of them reaches the front end, over either link and
 // however large the page. The job says that the page is still on its way, or has been sent.
 const FaultCase kAnswersThatAreNotThePage[] = {
     // A status outside 2xx.
+    {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     {"GarbledStatus", Fault::GarbledStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::AnyFailure, Links::UsbOnly},
     {"InterimStatus", Fault::InterimStatus, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
@@ -211,16 +204,26 @@ const FaultCase kAnswersThatAreNotThePage[] = {
     {"WordLength", Fault::WordLength, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"TwoLengths", Fault::TwoLengths, Feeder, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"HexChunkSize", Fault::HexChunkSize, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
-    // Transfer codings other than chunked alone, on one line, folded, or on two lines. Over the network the
-    // communicator frames the body.
-    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
-     Links::UsbOnly},
-    {"ChunkedGzip", Fault::ChunkedGzip, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
-     Links::UsbOnly},
-    {"FoldedChunkedGzip", Fault::FoldedChunkedGzip, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     Bound::AnyFailure, Links::UsbOnly},
-    {"ChunkedThenGzip", Fault::ChunkedThenGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     Bound::AnyFailure, Links::UsbOnly},
+    // A 200 whose body is the page, but in a content coding.
+    {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"SpacedGzip", Fault::SpacedGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // Transfer codings other than chunked alone, on one line, folded, or on two lines.
+    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ChunkedGzip", Fault::ChunkedGzip, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"FoldedChunkedGzip", Fault::FoldedChunkedGzip, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ChunkedThenGzip", Fault::ChunkedThenGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // Over USB the driver reads a field without the blank before its colon, and unfolds a folded one: such a page is
+    // sound. Over the network the communicator frames the body, and may have read the field otherwise.
+    {"SpacedChunked", Fault::SpacedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::NetworkOnly},
+    {"FoldedChunked", Fault::FoldedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::NetworkOnly},
+    {"FoldedIdentityChunked", Fault::FoldedIdentityChunked, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN,
+     nullptr, Bound::AnyFailure, Links::NetworkOnly},
+    // A header line that is no field names the framing, and no reader can tell what the device meant by it.
+    {"VerticalTabChunked", Fault::VerticalTabChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"FormFeedChunked", Fault::FormFeedChunked, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ColonlessChunked", Fault::ColonlessChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
