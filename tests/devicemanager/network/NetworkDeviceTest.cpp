@@ -633,7 +633,8 @@ TEST_F(NetworkDevice, AWriteIsReadBackAsWrittenOrLeavesTheFileAsItWas)
 }
 
 // A full disk fails the write before any of it goes out, or after a part, or every write, the one that would put the
-// old text back too; a text that becomes shorter has an old tail behind it until the file is cut.
+// old text back too, or reports a part of the text as the whole write; a text that becomes shorter has an old tail
+// behind it until the file is cut.
 TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
 {
     struct CFailingDisk : TestSupport::CFakeWindows {
@@ -644,6 +645,10 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
             const DWORD part = std::min(size, *takes);
             if (part > 0 && !CFakeWindows::WriteFile(file, data, part, written, overlapped))
                 return FALSE;
+            if (std::exchange(reportsDone, false)) {
+                *written = part;
+                return TRUE;
+            }
             ::SetLastError(ERROR_DISK_FULL);
             return FALSE;
         }
@@ -652,6 +657,7 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
             return std::exchange(refuseCut, false) ? FALSE : CFakeWindows::SetEndOfFile(file);
         }
         std::optional<DWORD> takes; // the bytes that the next write takes before it fails
+        bool reportsDone = false;   // and then it reports them as done
         bool refuseCut = false;
     } disk;
     disk.calls = &computer.calls;
@@ -662,6 +668,7 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
         std::optional<DWORD> takes;
         bool cutRefused = false;
         bool full = false; // every write refused
+        bool shortDone = false;
     };
     const Case cases[] = {
         {"nothing taken, a longer text", L"a.much.longer.name.invalid", 0},
@@ -669,15 +676,18 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
         {"a part taken, a shorter text", L"new", 45},
         {"all taken, the cut refused", L"new", std::nullopt, true},
         {"every write refused, a longer text", L"a.much.longer.name.invalid", std::nullopt, false, true},
+        {"a part taken and reported done, a longer text", L"a.much.longer.name.invalid", 45, false, false, true},
+        {"a part taken and reported done, a shorter text", L"new", 45, false, false, true},
     };
     CSettingsFile file;
     file.SetPath(GetSettingsPath(L"FullDisk"));
-    for (const auto& [description, value, takes, cutRefused, full] : cases) {
+    for (const auto& [description, value, takes, cutRefused, full, shortDone] : cases) {
         SCOPED_TRACE(description);
         TestSupport::WriteBytes(file.GetPath(), old);
         ASSERT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), L"old.name.invalid");
         disk.takes = takes;
         disk.refuseCut = cutRefused;
+        disk.reportsDone = shortDone;
         computer.calls.Reset();
         if (full)
             computer.calls.Fail("WriteFile", ERROR_DISK_FULL);
