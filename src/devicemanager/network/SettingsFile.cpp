@@ -375,11 +375,24 @@ bool Rewrite(HANDLE file, const std::wstring& section, const std::wstring& key, 
     return written;
 }
 
+// The text behind the equals sign that the profile read gives back as the value. The read takes the blanks off a
+// value's ends and a pair of quotation marks from around it, so a value that either would change is put between
+// quotation marks; one that would end its line (or the read's text) cannot be written.
+std::optional<std::wstring> ValueText(const std::wstring& value)
+{
+    if (value.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring::npos)
+        return std::nullopt;
+    const bool quoted =
+        value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front();
+    return quoted || Trimmed(value) != value ? L'"' + value + L'"' : value;
+}
+
 } // namespace
 
 bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_wstring& value)
 {
-    if (!HasPath())
+    const std::optional<std::wstring> text = ValueText(ToWide(value));
+    if (!HasPath() || !text)
         return false;
 
     // Opened as itself and refused when it is a link or has a second name, the file is written through this handle
@@ -393,7 +406,7 @@ bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_w
     if (!file)
         return false;
 
-    const bool written = Rewrite(file.get(), section, key, ToWide(value));
+    const bool written = Rewrite(file.get(), section, key, *text);
     if (!written && created) {
         // An empty file would pass for an installed device.
         file.reset();
