@@ -594,6 +594,30 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBefore
     }
 }
 
+// A page whose request the communicator answers again after a challenge, and which put the challenge's header into the
+// record first, is judged by the header of the answer whose body comes.
+TEST_F(NetworkConnection, APageIsJudgedByTheAnswerThatBringsItsBody)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::tuple<std::string, HRESULT> answers[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n", S_FALSE},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n", 0x801901F4},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", Error_Fail},
+    };
+    for (const auto& [header, result] : answers) {
+        SCOPED_TRACE(header);
+        const auto answer = StreamedAnswer(header, body, Told::BeforeTheBody);
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper& progress) {
+            info.statusCode = 401;
+            Put(info.headerText, L"HTTP/1.1 401 Who\r\nWWW-Authenticate: Basic realm=r\r\n\r\n");
+            return answer(request, info, progress);
+        };
+        const Outcome answered = StreamPage(*Connect(), L"/page", 10);
+        EXPECT_EQ(answered.result, result);
+        EXPECT_EQ(answered.bytes, result == S_FALSE ? body : "");
+    }
+}
+
 // Each answer is judged by its own header alone, whatever the one before it on the same client had: a document handed
 // back whole, or a body that streams, told before it or behind it.
 TEST_F(NetworkConnection, ARefusedAnswerLeavesNothingBehindForTheNext)
