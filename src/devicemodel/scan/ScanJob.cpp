@@ -256,7 +256,9 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     m_pageAskedFor = false;
     m_lTotalBytesRead = 0;
     m_bLengthUnchecked = false;
+    m_bDataEnded = false;
     m_transferFailure = S_OK;
+    m_bExchangeFailed = false;
     m_wstrBinaryUrl = std::move(page.BinaryURL);
     m_ulImageWidth = page.BufferInfo.ImageWidth;
     m_ulImageHeight = page.BufferInfo.ImageHeight;
@@ -272,8 +274,7 @@ void CScanJob::CancelFWJob(ECancel why, bool drain)
     if (m_wsJobUrl.empty())
         return;
     // The device may carry the cancel out and its answer be lost: the job's state then tells of this cancel.
-    if (m_eCancelMade == ECancel::None)
-        m_eCancelMade = why;
+    NoteCancel(why);
     if (m_bJobCancelSent)
         return;
 
@@ -283,6 +284,12 @@ void CScanJob::CancelFWJob(ECancel why, bool drain)
     m_bJobCancelSent = SUCCEEDED(hr);
     if (FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
+}
+
+void CScanJob::NoteCancel(ECancel why)
+{
+    if (m_eCancelMade == ECancel::None)
+        m_eCancelMade = why;
 }
 
 void CScanJob::ResetJob()
