@@ -272,8 +272,7 @@ void CScanJob::CancelFWJob(ECancel why, bool drain)
     if (m_wsJobUrl.empty())
         return;
     // The device may carry the cancel out and its answer be lost: the job's state then tells of this cancel.
-    if (m_eCancelMade == ECancel::None)
-        m_eCancelMade = why;
+    NoteCancel(why);
     if (m_bJobCancelSent)
         return;
 
@@ -283,6 +282,13 @@ void CScanJob::CancelFWJob(ECancel why, bool drain)
     m_bJobCancelSent = SUCCEEDED(hr);
     if (FAILED(hr))
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
+}
+
+// The first reason to cancel a job is the one that its end is read by: a later cancel only follows from it.
+void CScanJob::NoteCancel(ECancel why)
+{
+    if (m_eCancelMade == ECancel::None)
+        m_eCancelMade = why;
 }
 
 void CScanJob::ResetJob()

@@ -159,6 +159,7 @@ private:
     static HRESULT GetErrorFromAdfState(EAdfState state);
 
     void CancelFWJob(ECancel why, bool drain = false);
+    void NoteCancel(ECancel why);
     void ResetJob();
     void CloseIOSession();
     XVIOStack::IDeviceConnection* GetConnection() const;

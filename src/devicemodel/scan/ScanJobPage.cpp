@@ -140,7 +140,12 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
         // For the first read the test was made before the transfer began. Giving up between the two would let the
         // cancel overtake the worker's request, and each would then read the other's answer.
         const bool answered = m_lTotalBytesRead + bytesRead > 0;
-        XV_RETURN_IF(answered && IsReadCancelled(), E_SCAN_CANCELLED_HOST);
+        if (answered && IsReadCancelled()) {
+            // The job's cancel follows at the page's stop, which may come only once the next start has cleared the
+            // host's flag: the page is the host's from here.
+            NoteCancel(ECancel::HostsCancel);
+            XV_RETURN(E_SCAN_CANCELLED_HOST);
+        }
 
         DWORD delivered = 0;
         hr = m_bufferedHttpTransaction->ReadData(buffer + bytesRead, bytesRequested - bytesRead, &delivered);
@@ -365,7 +370,8 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
     }
     if (IsCancelled(m_ePageState)) {
         const HRESULT outcome = OutcomeOfACancel(m_ePageState, E_FAIL).value_or(CheckPageCancelForErrors());
-        bFPCancel = outcome != E_FAIL;
+        // The host's own cancel is no cancel at the device, whatever the job's state.
+        bFPCancel = outcome != E_FAIL && outcome != E_SCAN_CANCELLED_HOST;
         XV_RETURN(outcome);
     }
     return m_ePageState == ePageState_UploadCompleted ? hr : E_SCAN_INVALID_STATE;
