@@ -76,11 +76,13 @@ enum class Who {
 
 enum class Exchange {
     Whole,
-    Cut,          // at half the body, just after the user has cancelled at the panel
-    Silent,       // likewise, but the device falls silent
-    CutThenPanel, // at half the body; the user cancels at the panel once the driver has seen the failure
-    AnswerLost,   // the device cancels the job, and its answer to the cancel is lost
-    LostAtEnd,    // the device reports the page cancelled by its client at its end, though nobody cancelled it
+    Cut,    // at half the body, just after the user has cancelled at the panel
+    Silent, // likewise, but the device falls silent
+    // At half the body; the user cancels at the panel once the driver has seen the failure, and the job, even one that
+    // had ended, reads as cancelled at the device.
+    CutThenPanel,
+    AnswerLost, // the device cancels the job, and its answer to the cancel is lost
+    LostAtEnd,  // the device reports the page cancelled by its client at its end, though nobody cancelled it
     LostAtStart,
     LostAtNext, // the device reports the feeder job cancelled by its client at the next page's start
 };
@@ -254,6 +256,8 @@ protected:
         const auto rewrite = [&](const char* pattern, const char* replacement) {
             rewrites.emplace_back(std::regex(pattern), replacement);
         };
+        // Once the user has cancelled at the panel, which comes before any other rewrite.
+        std::vector<std::pair<std::regex, std::string>> afterThePanel;
         bool pressAtThePage = false;
         unsigned lostAnswers = 0;
         switch (row.exchange) {
@@ -270,6 +274,10 @@ protected:
             bench.scanner.Inject(row.exchange == Exchange::Silent ? Rig::Fault::SilentInBody : Rig::Fault::Cut,
                                  {.page = pageNumber});
             pressAtThePage = row.exchange != Exchange::CutThenPanel;
+            if (row.exchange == Exchange::CutThenPanel) {
+                afterThePanel.emplace_back(std::regex("UploadCompleted"), "CanceledByDevice");
+                afterThePanel.emplace_back(std::regex("<([a-z]+:)?JobState>Completed<"), "<$1JobState>Canceled<");
+            }
             break;
         case Exchange::AnswerLost:
             if (IsStillComing())
@@ -311,6 +319,10 @@ protected:
                 bench.scanner.PressCancel();
             if (request.method == "PUT" && request.target.starts_with(kJobPath) && (*answered)++ < lostAnswers)
                 response = {500};
+            if (request.target.starts_with(kJobPath) && panelPressed) {
+                for (const auto& [pattern, replacement] : afterThePanel)
+                    response.body = std::regex_replace(response.body, pattern, replacement);
+            }
             if (request.target.starts_with(kJobPath)) {
                 for (const auto& [pattern, replacement] : rewrites)
                     response.body = std::regex_replace(response.body, pattern, replacement);
@@ -327,11 +339,18 @@ protected:
         return row.who == Who::Caller || row.who == Who::Host || row.who == Who::HostThenStart;
     }
 
+    void PressCancelAtThePanel()
+    {
+        bench.scanner.PressCancel();
+        panelPressed = true;
+    }
+
     bool PanelPressedBeforeTheStop() const
     {
         return (row.who == Who::Panel && row.exchange == Exchange::Whole) || row.exchange == Exchange::CutThenPanel;
     }
 
+    std::atomic<bool> panelPressed = false; // read by the device's threads, so it outlives the bench
     CScannerBench bench{{}, {}, link};
     std::optional<CDriver> driver{std::in_place};
     DWORD handle = 0xDEAD;
@@ -375,7 +394,7 @@ void PageOutcome::ThroughTheDriver(const Rig::Page& page, const std::vector<Rig:
         }
     }
     if (PanelPressedBeforeTheStop())
-        bench.scanner.PressCancel();
+        PressCancelAtThePanel();
 
     EXPECT_EQ(Call(row.who == Who::HostThenStart ? &IScanner::StartScan : &IScanner::StopScan), row.stop);
     EXPECT_EQ(bench.scanner.CountRequests("PUT", kJobPath), row.cancels);
@@ -438,7 +457,7 @@ void PageOutcome::ThroughTheExportedJob(const Rig::Page& page, const std::vector
         EXPECT_NE(bench.ReadPage().result, S_OK);
     }
     if (PanelPressedBeforeTheStop())
-        bench.scanner.PressCancel();
+        PressCancelAtThePanel();
 
     JobStop stopped{.fpCancel = !row.job->fpCancel};
     stopped.result = job.StopScan(stopped.fpCancel, false);
@@ -479,6 +498,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& test)
     return name;
 }
 
+// The page's road differs by the link: over the network the communicator frames the body itself and hands the status
+// and the header back only with the body's end. So every row runs over both.
 INSTANTIATE_TEST_SUITE_P(, PageOutcome,
                          testing::Combine(testing::ValuesIn(kRows), testing::Values(Link::Usb, Link::Network),
                                           testing::Values(Front::Driver, Front::ExportedJob)),
