@@ -288,6 +288,65 @@ TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
     }
 }
 
+// The device has sent the whole page before the caller stops it short of its last line, and may have ended the job. The
+// stop is the caller's cancel all the same, as it is when the page is still coming; a job that goes on to the next
+// sheet is cancelled, one that the device has ended is not.
+TEST(ScanJob, StoppingInMidPageIsACancelThoughThePageHasAllCome)
+{
+    for (const bool feeder : {false, true}) {
+        SCOPED_TRACE(feeder ? "the feeder, with a sheet to come" : "the platen");
+        CScannerBench bench;
+        const Rig::Page page = SmallPage();
+        if (feeder)
+            bench.LoadFeeder({page, SmallPage(2)});
+        else
+            bench.LoadPlaten(page);
+        IScanJob& job = bench.Job();
+        ASSERT_EQ(job.StartScan(), S_OK);
+        ASSERT_EQ(ReadSome(job), S_OK);
+        // The page fits in what the driver reads ahead.
+        while (bench.scanner.PageBytesSent() < page.data->size())
+            std::this_thread::yield();
+
+        bool cancelled = false;
+        EXPECT_EQ(job.StopScan(cancelled, false), E_SCAN_CANCELLED);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(bench.scanner.JobState(), feeder ? "Canceled" : "Completed");
+        EXPECT_LE(bench.Sent("PUT").size(), 1U);
+        if (feeder) {
+            EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+        }
+        EXPECT_FALSE(job.IsADFScanJobInProgress());
+        bench.ExpectRecovery();
+    }
+}
+
+// A feeder page's length may be unknown before it has passed, and its job then states no lines: until its data ends,
+// the caller's stop is before its last line.
+TEST(ScanJob, StoppingAFeederPageThatStatesNoLinesIsACancelUntilItsDataEnds)
+{
+    for (const bool readToItsEnd : {false, true}) {
+        SCOPED_TRACE(readToItsEnd ? "read to its end" : "in mid-page");
+        CScannerBench bench;
+        const Rig::Page page = readToItsEnd ? SmallPage() : LargePage();
+        bench.LoadFeeder({page});
+        bench.RewriteDocuments({{kJobPath, "<ImageHeight>" + std::to_string(page.height) + "<", "<ImageHeight>0<"}});
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+        if (readToItsEnd) {
+            EXPECT_EQ(bench.ReadPage().result, S_FALSE);
+        } else {
+            ASSERT_EQ(ReadSome(bench.Job()), S_OK);
+        }
+
+        bool cancelled = readToItsEnd;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), readToItsEnd ? S_OK : E_SCAN_CANCELLED);
+        EXPECT_EQ(cancelled, !readToItsEnd);
+        EXPECT_EQ(bench.scanner.JobState(), readToItsEnd ? "Completed" : "Canceled");
+        EXPECT_EQ(bench.Sent("PUT").size(), readToItsEnd ? 0U : 1U);
+        bench.ExpectRecovery();
+    }
+}
+
 // The device sends on behind the page's last line. The driver gives the rest up and cancels the job itself, which is no
 // cancel of the caller's.
 // A page that goes on behind the lines that its job states is given up by the caller's stop before its last line, a

@@ -10,6 +10,8 @@ namespace {
 
 // Whichever failure the transport has for a body that breaks off.
 constexpr HRESULT kTransportFailure = E_PENDING;
+// What the job reads ahead of its caller.
+constexpr DWORD kTransferRing = 25 * 0x1FFF8;
 
 struct PageFault {
     const char* name;
@@ -278,6 +280,36 @@ TEST(ScanPage, AnsweredOutsideSuccessFailsWithoutAByteOfItsBody)
         EXPECT_HRESULT_FAILED(read.result);
         EXPECT_EQ(read.data.size(), 0U);
         EXPECT_EQ(bench.Stop(), E_FAIL);
+        bench.ExpectRecovery();
+    }
+}
+
+// The page's exchange breaks off after many of its lines were read, and the device goes on with the job without having
+// written how the page ended, as one may whose answer was no page. The job is cancelled at once, so that the next scan
+// need not wait for the device to give it up.
+TEST(ScanPage, WhoseExchangeFailsAfterItsLinesEndsAJobThatGoesOn)
+{
+    for (const Rig::Framing framing : {Rig::Framing::FixedLength, Rig::Framing::Chunked}) {
+        SCOPED_TRACE(framing == Rig::Framing::Chunked ? "chunked" : "of fixed length");
+        CScannerBench bench({.framing = framing});
+        const Rig::Page page = LargePage();
+        bench.LoadFeeder({page, Rig::NoisePage(page.mode, page.width, 20, 2)});
+        bench.scanner.Inject(Rig::Fault::Cut);
+        bench.RewriteDocuments({{kJobPath, R"(<PostScanPage>[\s\S]*</PostScanPage>)", ""}});
+        ASSERT_EQ(bench.Job().StartScan(), S_OK);
+
+        const PageRead read = bench.ReadPage();
+        EXPECT_HRESULT_FAILED(read.result);
+        EXPECT_GT(read.data.size(), size_t{kTransferRing});
+
+        const DWORD stopped = bench.clock.GetTickCount();
+        bool cancelled = true;
+        EXPECT_EQ(bench.Job().StopScan(cancelled, false), E_FAIL);
+        EXPECT_FALSE(cancelled);
+        EXPECT_LT(bench.clock.GetTickCount() - stopped, 1000U);
+        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+        EXPECT_EQ(bench.scanner.JobState(), "Canceled");
+        EXPECT_FALSE(bench.Job().IsADFScanJobInProgress());
         bench.ExpectRecovery();
     }
 }

@@ -215,6 +215,37 @@ TEST_F(Capabilities, TheOpticalResolutionIsNeverAboveTheHorizontalOne)
     EXPECT_EQ(caps.wMaximumYResolution, 1200);
 }
 
+// A device whose vertical maximum lies below its horizontal one, or above it: the flatbed's optical resolution is the
+// smaller of the two, the feeder's is its horizontal one.
+TEST_F(Capabilities, TheOpticalResolutionIsTheFlatbedsSmallerMaximumAndTheFeedersHorizontalOne)
+{
+    struct Case {
+        DWORD x, y;
+        WORD optical, maximumY; // of the flatbed
+        WORD feederOptical, feederMaximumY;
+    };
+    const Case cases[] = {
+        {1200, 600, 600, 600, 1200, 600},
+        {600, 1200, 600, 600, 600, 1200},
+        {300, 1200, 300, 300, 300, 1200},
+        {2400, 300, 300, 300, 2400, 300},
+    };
+    for (const auto& [x, y, optical, maximumY, feederOptical, feederMaximumY] : cases) {
+        SCOPED_TRACE(testing::Message() << x << " x " << y);
+        Call(&IScanner::CloseScannerSession);
+        device.platen.maxXRes = device.feeder.maxXRes = x;
+        device.platen.maxYRes = device.feeder.maxYRes = y;
+        OpenAndLock();
+
+        const SCANNER_CAPABILITIES platen = Get(&IScanner::GetScannerCapabilities);
+        EXPECT_EQ((std::array{platen.wOpticalResolution, platen.wMaximumXResolution, platen.wMaximumYResolution}),
+                  (std::array{optical, static_cast<WORD>(x), maximumY}));
+        const ADF3_CAPABILITIES feeder = Get(&IADF3::GetADF3Capabilities);
+        EXPECT_EQ((std::array{feeder.wOpticalResolution, feeder.wMaximumXResolution, feeder.wMaximumYResolution}),
+                  (std::array{feederOptical, static_cast<WORD>(x), feederMaximumY}));
+    }
+}
+
 TEST_F(Capabilities, AnEmptyFeederIsAnAnswerAndOtherTroubleAFailure)
 {
     const std::pair<HRESULT, Outcome> cases[] = {{S_OK, kSuccess},

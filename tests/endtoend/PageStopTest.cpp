@@ -4,6 +4,9 @@
 #include "tests/endtoend/EndToEnd.h"
 #include "tests/support/Outcome.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace Rig;
 using namespace TestSupport;
 using namespace XVWinApi;
@@ -74,11 +77,12 @@ TEST_P(PageStop, BehindAFeederPagesLastLineACancelAtThePanelIsTheUsers)
     ExpectAGoodScanByAnotherObject();
 }
 
-// The caller stops a page that is still coming. The device cancels the job, and the connection breaks in place of its
-// answer: the cancel is still the caller's.
+// The caller stops a page at a quarter of its lines, and the device holds the rest of it until the job is cancelled.
+// The device cancels the job, and the connection breaks in place of its answer: the cancel is still the caller's.
 TEST_P(PageStop, ACallersStopWhoseCancelIsNotAnsweredIsACancel)
 {
     const Page page = NoisePage(ColorMode::Color, 2000, 1400);
+    scanner.Inject(Fault::Stall, {.times = 1});
     ASSERT_NO_FATAL_FAILURE(BeginJob(ScanSource::Platen, page));
     ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
     // The job's cancel is the next request that the device reads.
@@ -88,4 +92,38 @@ TEST_P(PageStop, ACallersStopWhoseCancelIsNotAnsweredIsACancel)
     EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
     EXPECT_EQ(scanner.JobState(), "Canceled");
     ExpectAGoodScanByAnotherObject();
+}
+
+// The device has sent the whole page, which fits in what the driver reads ahead, before the caller stops it at a
+// quarter of its lines. The stop is the caller's cancel as above. The device has ended a platen job by then; a feeder
+// job that goes on to its next sheet is cancelled.
+TEST_P(PageStop, ACallersStopOfAPageThatHasAllComeIsACancel)
+{
+    for (const ScanSource source : {ScanSource::Platen, ScanSource::Feeder}) {
+        SCOPED_TRACE(source == ScanSource::Feeder ? "the feeder" : "the platen");
+        scanner.ClearLog();
+        const std::uint64_t sentBefore = scanner.PageBytesSent();
+        const Page page = NoisePage(ColorMode::Color, 1000, 400, 3);
+        ASSERT_NO_FATAL_FAILURE(BeginJob(source, page));
+        ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (scanner.PageBytesSent() < sentBefore + page.data->size() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_EQ(scanner.PageBytesSent(), sentBefore + page.data->size());
+
+        EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+        if (source == ScanSource::Feeder) {
+            EXPECT_EQ(Call(&IScanner::StartScan), (Outcome{static_cast<HRESULT>(0x83E8EBFC), TERR_CANCEL_PRESSED}));
+            Call(&IScanner::StopScan);
+            Call(&IADF3::ADFEndJob);
+        }
+        EXPECT_EQ(scanner.JobState(), source == ScanSource::Feeder ? "Canceled" : "Completed");
+        // A cancel may have gone out before the device's last byte reached the driver.
+        EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
+        if (source == ScanSource::Feeder) {
+            EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
+        }
+        ExpectAGoodScanByAnotherObject();
+        object = CreateScannerObject();
+    }
 }

@@ -64,8 +64,11 @@ bool CSettingsFile::Read(const wchar_t* section, const wchar_t* key, bool& value
 
 namespace {
 
-constexpr std::wstring_view kBlanks = L" \t";
-constexpr std::wstring_view kLineBreak = L"\r\n";
+// The profile read takes these for blanks (Ctrl-Z too, which old editors leave at a file's end), and ends a line at a
+// carriage return or a line feed, alone or together. The writer reads the lines as it does.
+constexpr std::wstring_view kBlanks = L" \t\v\f\x1a";
+constexpr std::wstring_view kLineBreaks = L"\r\n";
+constexpr std::wstring_view kLineBreak = L"\r\n"; // of a file that has none yet
 
 // Far more than any settings file holds.
 constexpr LONGLONG kLongestFile = 1 << 20;
@@ -84,12 +87,46 @@ bool SameName(std::wstring_view name, std::wstring_view other)
                                   static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The name in a section's heading line.
-std::wstring_view SectionName(std::wstring_view line)
+// One line of the text: its characters from `begin` to `end`, and its line break up to `next`.
+struct Line {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t next = 0;
+};
+
+Line LineAt(std::wstring_view text, size_t begin)
+{
+    Line line{.begin = begin, .end = std::min(text.find_first_of(kLineBreaks, begin), text.size())};
+    line.next = line.end;
+    if (line.next < text.size())
+        line.next += text.substr(line.next).starts_with(kLineBreak) ? kLineBreak.size() : 1;
+    return line;
+}
+
+std::wstring_view CharactersOf(std::wstring_view text, const Line& line)
+{
+    return text.substr(line.begin, line.end - line.begin);
+}
+
+std::wstring_view BreakOf(std::wstring_view text, const Line& line)
+{
+    return text.substr(line.end, line.next - line.end);
+}
+
+bool IsHeading(std::wstring_view line)
+{
+    return Trimmed(line).starts_with(L'[');
+}
+
+// The name in a section's heading line, which the profile read ends at the line's last bracket; none when the line has
+// no closing bracket.
+std::optional<std::wstring_view> SectionName(std::wstring_view line)
 {
     const std::wstring_view text = Trimmed(line);
-    const size_t close = text.find(L']');
-    return Trimmed(text.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+    const size_t close = text.rfind(L']');
+    if (close == std::wstring_view::npos)
+        return std::nullopt;
+    return Trimmed(text.substr(1, close - 1));
 }
 
 // A line without "=" names a key too, one without a value, and the profile read stops at it as at any other line of
@@ -99,39 +136,61 @@ std::wstring_view KeyName(std::wstring_view line)
     return Trimmed(line.substr(0, line.find(L'=')));
 }
 
+// Whether the text says where a key is as plainly to whoever edits it as to the profile read. A heading without its
+// closing bracket is dropped by the read, and the lines under it fall to the section above, which the one who wrote it
+// hardly meant; in a heading with a second closing bracket the read's name runs to the last, which not every reader
+// does. A character that no editor shows, the mark inside the text or a NUL, makes a line read as another.
+bool ReadsOneWay(std::wstring_view text)
+{
+    if (text.find_first_of(std::wstring_view(L"\0\xfeff", 2)) != std::wstring_view::npos)
+        return false;
+    for (size_t begin = 0; begin < text.size();) {
+        const Line line = LineAt(text, begin);
+        const std::wstring_view characters = CharactersOf(text, line);
+        if (IsHeading(characters) && (!SectionName(characters) || characters.find(L']') != characters.rfind(L']')))
+            return false;
+        begin = line.next;
+    }
+    return true;
+}
+
+// The line break that the file uses, for lines that are added where no line before them shows one.
+std::wstring_view FirstLineBreak(std::wstring_view text)
+{
+    const size_t first = text.find_first_of(kLineBreaks);
+    return first == std::wstring_view::npos ? kLineBreak : BreakOf(text, LineAt(text, first));
+}
+
 // The text with the key set, as the profile functions leave it: the value of the key's first line in the first section
-// of the name replaced, or a line added behind the section's last line that is not blank, or the section added at the
-// end. Every other line stays as it was.
+// of the name replaced, or a line added behind the section's last line that is not blank (with that line's break), or
+// the section added at the end. Every other line stays as it was.
 std::wstring WithKey(std::wstring text, std::wstring_view section, std::wstring_view key, std::wstring_view value)
 {
     const std::wstring line = std::wstring(key) + L'=' + std::wstring(value);
     bool inSection = false;
-    std::optional<size_t> insertion; // Behind the line break of the section's last line that is not blank.
+    std::optional<Line> last; // The section's last line that is not blank.
     for (size_t begin = 0; begin < text.size();) {
-        const size_t lineFeed = text.find(L'\n', begin);
-        const size_t next = lineFeed == std::wstring::npos ? text.size() : lineFeed + 1;
-        std::wstring_view current = std::wstring_view(text).substr(begin, next - begin);
-        while (!current.empty() && kLineBreak.find(current.back()) != std::wstring_view::npos)
-            current.remove_suffix(1);
-
-        if (Trimmed(current).starts_with(L'[')) {
+        const Line current = LineAt(text, begin);
+        const std::wstring_view characters = CharactersOf(text, current);
+        if (IsHeading(characters)) {
             if (inSection)
                 break;
-            inSection = SameName(SectionName(current), section);
-        } else if (inSection && SameName(KeyName(current), key)) {
-            const std::wstring kept(KeyName(current));
-            return text.replace(begin, current.size(), kept + L'=' + std::wstring(value));
+            inSection = SameName(SectionName(characters).value_or(std::wstring_view()), section);
+        } else if (inSection && SameName(KeyName(characters), key)) {
+            const std::wstring kept(KeyName(characters));
+            return text.replace(current.begin, characters.size(), kept + L'=' + std::wstring(value));
         }
-        if (inSection && !Trimmed(current).empty())
-            insertion = next;
-        begin = next;
+        if (inSection && !Trimmed(characters).empty())
+            last = current;
+        begin = current.next;
     }
 
-    const size_t at = insertion.value_or(text.size());
-    std::wstring added = (at > 0 && text[at - 1] != L'\n') ? std::wstring(kLineBreak) : std::wstring();
-    if (!insertion)
-        added += L'[' + std::wstring(section) + L']' + std::wstring(kLineBreak);
-    added += line + std::wstring(kLineBreak);
+    const std::wstring lineBreak(last && last->next > last->end ? BreakOf(text, *last) : FirstLineBreak(text));
+    const size_t at = last ? last->next : text.size();
+    std::wstring added = (at > 0 && kLineBreaks.find(text[at - 1]) == std::wstring_view::npos) ? lineBreak : L"";
+    if (!last)
+        added += L'[' + std::wstring(section) + L']' + lineBreak;
+    added += line + lineBreak;
     return text.insert(at, added);
 }
 
@@ -298,7 +357,7 @@ bool Rewrite(HANDLE file, const std::wstring& section, const std::wstring& key, 
     // Bytes that do not come back from the text that they give (bytes that are no part of the encoding, half a
     // character) would change lines that the write does not set.
     std::optional<DecodedText> decoded = Decode(*old);
-    if (!decoded || Encode(*decoded) != old)
+    if (!decoded || Encode(*decoded) != old || !ReadsOneWay(decoded->text))
         return false;
     decoded->text = WithKey(std::move(decoded->text), section, key, value);
     const std::optional<std::string> bytes = EncodeFaithfully(*decoded);
@@ -316,11 +375,24 @@ bool Rewrite(HANDLE file, const std::wstring& section, const std::wstring& key, 
     return written;
 }
 
+// The text behind the equals sign that the profile read gives back as the value. The read takes the blanks off a
+// value's ends and a pair of quotation marks from around it, so a value that either would change is put between
+// quotation marks; one that would end its line (or the read's text) cannot be written.
+std::optional<std::wstring> ValueText(const std::wstring& value)
+{
+    if (value.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring::npos)
+        return std::nullopt;
+    const bool quoted =
+        value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front();
+    return quoted || Trimmed(value) != value ? L'"' + value + L'"' : value;
+}
+
 } // namespace
 
 bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_wstring& value)
 {
-    if (!HasPath())
+    const std::optional<std::wstring> text = ValueText(ToWide(value));
+    if (!HasPath() || !text)
         return false;
 
     // Opened as itself and refused when it is a link or has a second name, the file is written through this handle
@@ -334,7 +406,7 @@ bool CSettingsFile::Write(const wchar_t* section, const wchar_t* key, const ci_w
     if (!file)
         return false;
 
-    const bool written = Rewrite(file.get(), section, key, ToWide(value));
+    const bool written = Rewrite(file.get(), section, key, *text);
     if (!written && created) {
         // An empty file would pass for an installed device.
         file.reset();

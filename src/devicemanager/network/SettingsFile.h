@@ -31,9 +31,13 @@ public:
     // that someone holds open. So a write is made here, through one handle of the file itself that is refused for a
     // link or a file with a second name, and that shares neither writing nor deleting while it is held. The file keeps
     // its encoding (ANSI, or UTF-8 or UTF-16 of either order where it has the mark); a write that the read would not
-    // give back as written, such as a value with a character that the encoding lacks, fails. A write that fails
-    // leaves the text as it was (unless the disk fails both in the writing and in putting the old text back), and a
-    // file that it made is deleted again.
+    // give back as written, such as a value with a character that the encoding lacks or a line break, fails. A value
+    // with blanks at its ends, or between quotation marks, is written between quotation marks, which the read takes
+    // off again. A write also fails in a file whose lines the read may take otherwise than whoever edited it, such as
+    // one with a heading that lacks its closing bracket. Lines end at a carriage return or a line feed, alone or
+    // together, and an added line takes the line break of the line before it. A write that fails leaves the text as
+    // it was (unless the disk fails both in the writing and in putting the old text back), and a file that it made is
+    // deleted again.
     bool Read(const wchar_t* section, const wchar_t* key, XVUtils::ci_wstring& value) const;
     bool Read(const wchar_t* section, const wchar_t* key, bool& value) const;
     bool Write(const wchar_t* section, const wchar_t* key, const XVUtils::ci_wstring& value);

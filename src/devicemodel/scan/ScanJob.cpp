@@ -256,7 +256,9 @@ HRESULT CScanJob::GetPreScanPageInfo(const std::wstring& jobUri, bool* jobUnread
     m_pageAskedFor = false;
     m_lTotalBytesRead = 0;
     m_bLengthUnchecked = false;
+    m_bDataEnded = false;
     m_transferFailure = S_OK;
+    m_bExchangeFailed = false;
     m_wstrBinaryUrl = std::move(page.BinaryURL);
     m_ulImageWidth = page.BufferInfo.ImageWidth;
     m_ulImageHeight = page.BufferInfo.ImageHeight;

@@ -142,6 +142,7 @@ private:
 
     // Ending it.
     HRESULT StopScan(bool bAbortScan, EPageStop stop, bool& bFPCancel, bool keepDeviceJob);
+    bool IsPastItsLastLine() const;
     void EndTransfer(EPageStop stop, bool keepDeviceJob);
     void AbandonCutShortPage();
     HRESULT ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait);
@@ -159,6 +160,7 @@ private:
     static HRESULT GetErrorFromAdfState(EAdfState state);
 
     void CancelFWJob(ECancel why, bool drain = false);
+    // A cancel that the job has decided on, whether or not it is sent.
     void NoteCancel(ECancel why);
     void ResetJob();
     void CloseIOSession();
@@ -177,7 +179,8 @@ private:
     std::wstring m_wsJobUrl;
     // The device has taken our cancel of the open job, which is not sent twice.
     bool m_bJobCancelSent = false;
-    // The first cancel of the open job, set before it goes out.
+    // The first cancel of the open job, set as the job decides on it: before it goes out, or where the device has
+    // already ended the page.
     ECancel m_eCancelMade = ECancel::None;
 
     // The current page.
@@ -201,8 +204,12 @@ private:
     std::uint64_t m_lTotalBytesRead = 0;
     // The body has been read to its end before the job told the page's lines, which its outcome is to tell.
     bool m_bLengthUnchecked = false;
+    // The caller has read the body to its end.
+    bool m_bDataEnded = false;
     // Also a failure that came after the last byte that the caller took.
     HRESULT m_transferFailure = S_OK;
+    // The page's exchange itself failed, and no cancel explains it: whatever the job says, it has lost the page.
+    bool m_bExchangeFailed = false;
     bool m_pageAskedFor = false;
     const DWORD m_ulReadTimeout = kReadTimeoutMs;
 };

@@ -126,7 +126,9 @@ HRESULT CScanJob::BeginTransfer()
 
     m_lTotalBytesRead = 0;
     m_bLengthUnchecked = false;
+    m_bDataEnded = false;
     m_transferFailure = S_OK;
+    m_bExchangeFailed = false;
     m_ulTotalLines = 0;
     m_pageAskedFor = true;
     m_bufferedHttpTransactionStarted = true;
@@ -151,12 +153,18 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
         hr = m_bufferedHttpTransaction->ReadData(buffer + bytesRead, bytesRequested - bytesRead, &delivered);
         bytesRead += delivered;
     }
+    if (hr == S_FALSE)
+        m_bDataEnded = true;
 
     // An exchange that broke off or fell silent may follow a cancel at the panel, which only the job tells.
-    if (FAILED(hr) && WasTransferStoppedByHost())
+    if (FAILED(hr) && WasTransferStoppedByHost()) {
         hr = E_SCAN_CANCELLED_HOST;
-    else if (hr == S_FALSE || FAILED(hr))
+    } else if (FAILED(hr)) {
         hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
+        m_bExchangeFailed = FAILED(hr) && hr != E_SCAN_CANCELLED_HOST && hr != E_SCAN_CANCELLED;
+    } else if (hr == S_FALSE) {
+        hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
+    }
     if (FAILED(hr))
         m_transferFailure = hr;
     return hr;
@@ -203,10 +211,14 @@ HRESULT CScanJob::CheckEndOfPage(HRESULT transferResult, std::uint64_t bytesRead
         return transferResult == S_FALSE ? CheckPageLength(page, bytesRead) : transferResult;
     }
 
+    // A device that writes how the page ended a moment after its last byte is waited for. One whose exchange failed
+    // may never write it: what the job says now is all there is to tell.
     EPageState pageState = page.PageState;
-    if (!IsCancelled(pageState))
+    if (!IsCancelled(pageState) && transferResult == S_FALSE)
         ReadOnceWritten([&] { return m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState); },
                         m_bPCCancel);
+    else if (!IsCancelled(pageState))
+        m_pScanDataAdaptor->GetJobAndPageState(m_wsJobUrl, jobState, pageState);
 
     // A device may write how the page ended only a moment after its last byte.
     m_bLengthUnchecked = transferResult == S_FALSE && !IsCancelled(pageState);
@@ -276,9 +288,11 @@ HRESULT CScanJob::StopScan(bool bAbortScan, EPageStop stop, bool& bFPCancel, boo
     if (m_bufferedHttpTransactionStarted)
         EndTransfer(stop, keepDeviceJob);
 
+    // The device writes how a page has ended once it has sent it. It may never write it for a page whose exchange
+    // failed, which it may still count as uploading.
     EFWJobState jobState = FJS_Unknown;
     const bool noData = HasPageFailedBeforeItsData();
-    HRESULT hr = ReadOutcome(jobState, bFPCancel, /*wait=*/!noData);
+    HRESULT hr = ReadOutcome(jobState, bFPCancel, /*wait=*/!noData && !m_bExchangeFailed);
     const bool exchangeFailed = SUCCEEDED(hr) && HasPageExchangeFailed();
     if (exchangeFailed) {
         XV_LOG_ERROR(L"%s: the page's own exchange failed, hr = 0x%08X", XV_FUNCTION_NAME, m_transferFailure);
@@ -287,15 +301,26 @@ HRESULT CScanJob::StopScan(bool bAbortScan, EPageStop stop, bool& bFPCancel, boo
 
     const bool processing = jobState == FJS_Processing;
     // The host's cancel ended the wait for the page's outcome, and the job goes as in an abort. So does a page that
-    // failed while the device goes on with the job, which would otherwise wait for the page to be asked for. The job is
-    // cancelled only once.
-    const bool pageFailed = exchangeFailed || (noData && FAILED(hr));
-    const bool givenUp = bAbortScan || pageFailed || (hr == E_SCAN_CANCELLED_HOST && !bFPCancel);
+    // failed while the device goes on with the job, however much of it was read, which would otherwise wait for the
+    // page to be asked for; and one that the caller stopped short of its last line, whose job may have gone on to the
+    // next page. The job is cancelled only once.
+    const bool pageFailed = exchangeFailed || m_bExchangeFailed || (noData && FAILED(hr));
+    const bool hostsCancel = hr == E_SCAN_CANCELLED_HOST && !bFPCancel;
+    const bool callersStop = m_eCancelMade == ECancel::CallersStop;
+    const bool givenUp = bAbortScan || pageFailed || hostsCancel || callersStop;
     if (givenUp && processing)
         CancelFWJob(hr == E_SCAN_CANCELLED_HOST ? ECancel::HostsCancel : ECancel::GivenUp);
     if (givenUp || !processing || (SUCCEEDED(hr) && !HasFurtherPage()))
         ResetJob();
     XV_RETURN(hr);
+}
+
+// Whether the caller has had the page's last line, or its data has ended. A page whose job states no lines, as a
+// feeder page may, has its last line only where its data ends; the size of a JPEG page tells nothing about its lines.
+bool CScanJob::IsPastItsLastLine() const
+{
+    const std::uint64_t pageBytes = std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine;
+    return m_bDataEnded || (m_settings.Format != eFormat_Jpeg && pageBytes > 0 && m_lTotalBytesRead >= pageBytes);
 }
 
 void CScanJob::EndTransfer(EPageStop stop, bool keepDeviceJob)
@@ -305,19 +330,23 @@ void CScanJob::EndTransfer(EPageStop stop, bool keepDeviceJob)
     const std::uint64_t pageBytes = std::uint64_t{m_ulImageHeight} * m_ulBytesPerLine;
     // Behind the page's last byte the worker is about to end, and is given the time of one poll to do so.
     bool complete = transaction.IsTransactionComplete();
-    if (!complete && m_lTotalBytesRead == pageBytes)
+    if (!complete && pageBytes > 0 && m_lTotalBytesRead == pageBytes)
         complete = transaction.WaitUntilComplete(kPollIntervalMs);
 
+    // Before the page's last line the caller's stop is a cancel, however much of the page the device has sent by then.
+    // Behind it, or behind the lines that the caller asked for, the driver gives up a device that sends on.
+    const bool callersStop = stop == EPageStop::Caller && !keepDeviceJob && !IsPastItsLastLine();
     // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
-    // answer, is thrown away. Before the page's last line that is the caller's stop; behind it, or behind the lines
-    // that the caller asked for, the driver gives up a device that sends on.
+    // answer, is thrown away. A page that has all come is the device's to end: its job is cancelled once its state is
+    // known, if it still runs.
     if (!complete) {
-        const bool behindItsLines = stop == EPageStop::Driver || m_lTotalBytesRead >= pageBytes;
         transaction.SetTransactionState(XVIOStack::TransactionState_Flush);
         while (keepDeviceJob && !m_bPCCancel && !transaction.IsTransactionComplete())
             PauseBetweenPolls();
         if (!keepDeviceJob || m_bPCCancel)
-            CancelFWJob(m_bPCCancel ? ECancel::HostsCancel : behindItsLines ? ECancel::GivenUp : ECancel::CallersStop);
+            CancelFWJob(m_bPCCancel ? ECancel::HostsCancel : callersStop ? ECancel::CallersStop : ECancel::GivenUp);
+    } else if (callersStop && !m_bPCCancel && SUCCEEDED(m_transferFailure)) {
+        NoteCancel(ECancel::CallersStop);
     }
 
     if (const HRESULT hr = transaction.CancelTransaction(); FAILED(hr))
@@ -327,8 +356,10 @@ void CScanJob::EndTransfer(EPageStop stop, bool keepDeviceJob)
     if (m_transferWatch->HasStopped())
         AbandonCutShortPage();
     else if (const HRESULT exchange = transaction.GetResult();
-             FAILED(exchange) && exchange != Error_Cancelled && !m_bPCCancel && SUCCEEDED(m_transferFailure))
+             FAILED(exchange) && exchange != Error_Cancelled && !m_bPCCancel && SUCCEEDED(m_transferFailure)) {
         m_transferFailure = exchange;
+        m_bExchangeFailed = true;
+    }
     m_bufferedHttpTransactionStarted = false;
     SetReadTimeout(m_ulReadTimeout);
 }
@@ -361,6 +392,11 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
 
     m_ePageState = page.PageState;
     if (m_ePageState == ePageState_UploadCompleted) {
+        // The caller stopped the page before its last line, and the device had sent it all by then.
+        if (WhoseCancel(m_ePageState) == ECanceller::Caller) {
+            bFPCancel = true;
+            XV_RETURN(E_SCAN_CANCELLED);
+        }
         m_ulTotalLines = page.TotalLines;
         // Only a body that was read to its end is held against the page's lines: the bytes of a page that the caller
         // stopped, or whose rest was thrown away, are fewer than it has. One that is cut short failed its exchange.

@@ -440,6 +440,14 @@ TEST_F(NetworkDevice, WritesItsFileAsTheProfileFunctionsWould)
          "[ deviceinfo ]\r\nhostname=new.invalid\r\nMAC=00\r\n"},
         {"line feeds alone", "[DeviceInfo]\nHostName=old\nMAC=00\n[ConfigInfo]\nPortNumber=80\n", kAscii,
          "[DeviceInfo]\nHostName=new.invalid\nMAC=00\n[ConfigInfo]\nPortNumber=80\n"},
+        {"carriage returns alone", "[DeviceInfo]\rHostName=old\rMAC=00\r", kAscii,
+         "[DeviceInfo]\rHostName=new.invalid\rMAC=00\r"},
+        {"carriage returns alone, without the key", "[DeviceInfo]\rMAC=00\r[ConfigInfo]\rPortNumber=80\r", kAscii,
+         "[DeviceInfo]\rMAC=00\rHostName=new.invalid\r[ConfigInfo]\rPortNumber=80\r"},
+        {"mixed line ends, without the key", "[DeviceInfo]\nMAC=00\r\n[ConfigInfo]\rPortNumber=80", kAscii,
+         "[DeviceInfo]\nMAC=00\r\nHostName=new.invalid\r\n[ConfigInfo]\rPortNumber=80"},
+        {"a vertical tab before the key", "[DeviceInfo]\r\n\vHostName=old\r\n", kAscii,
+         "[DeviceInfo]\r\nHostName=new.invalid\r\n"},
         {"a key of the same start", "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\n", kAscii,
          "[DeviceInfo]\r\nHostNameX=1\r\nXHostName=2\r\nHostName=new.invalid\r\n"},
         {"the key in another section only", "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\n", kAscii,
@@ -518,8 +526,120 @@ TEST_F(NetworkDevice, AWriteThatCouldNotBeReadBackLeavesTheFileAsItWas)
     }
 }
 
+// Every key of the sections that a settings file may hold, as the profile read gives it, but the one that is written.
+std::vector<std::wstring> KeysBeside(const std::wstring& path, const wchar_t* section, const wchar_t* key)
+{
+    std::vector<std::wstring> entries;
+    for (const wchar_t* name : {L"", L"DeviceInfo", L"ConfigInfo", L"Other"}) {
+        std::wstring lines(4096, L'\0');
+        lines.resize(::GetPrivateProfileSectionW(name, lines.data(), static_cast<DWORD>(lines.size()), path.c_str()));
+        for (size_t begin = 0; begin < lines.size();) {
+            const size_t end = std::min(lines.find(L'\0', begin), lines.size());
+            const std::wstring entry = lines.substr(begin, end - begin);
+            begin = end + 1;
+            if (!XVUtils::EqualsIgnoringCase(name, section) ||
+                !XVUtils::EqualsIgnoringCase(entry.substr(0, entry.find(L'=')), key))
+                entries.push_back(std::wstring(name) + L": " + entry);
+        }
+    }
+    return entries;
+}
+
+// Whatever the layout of a file that someone edited: a write that succeeds is read back as written, and every other key
+// reads as before; one that fails leaves the file's bytes as they were. Where the profile read and whoever edited the
+// file could take a line differently, the write fails.
+TEST_F(NetworkDevice, AWriteIsReadBackAsWrittenOrLeavesTheFileAsItWas)
+{
+    constexpr wchar_t kAscii[] = L"new.invalid";
+    constexpr wchar_t kWide[] = L"n\x65e5w.invalid";
+    struct Layout {
+        const char* description;
+        std::optional<std::string> text;
+        const wchar_t* value;
+        bool written;
+    };
+    const Layout layouts[] = {
+        {"absent", std::nullopt, kAscii, true},
+        {"empty", "", kAscii, true},
+        {"the key in the first section",
+         "[DeviceInfo]\r\nSerialNumber=SN1\r\nHostName=old\r\nIPAddress=10.0.0.1\r\n[ConfigInfo]\r\nPortNumber=80\r\n",
+         kAscii, true},
+        {"the key in a later section", "[ConfigInfo]\r\nPortNumber=80\r\n[DeviceInfo]\r\nHostName=old\r\n", kAscii,
+         true},
+        {"the key missing before another section",
+         "[DeviceInfo]\r\nMAC=00\r\n\r\n \r\n[ConfigInfo]\r\nPortNumber=80\r\n", kAscii, true},
+        {"the section missing", "[ConfigInfo]\r\nPortNumber=80\r\n", kAscii, true},
+        {"the key in another section only", "[Other]\r\nHostName=other\r\n[DeviceInfo]\r\nMAC=00\r\n", kAscii, true},
+        {"keys before the first heading", "HostName=top\r\nMAC=top\r\n[DeviceInfo]\r\nMAC=00\r\n", kAscii, true},
+        {"the section twice", "[DeviceInfo]\r\nMAC=00\r\n[DeviceInfo]\r\nHostName=old\r\n", kAscii, true},
+        {"the key twice", "[DeviceInfo]\r\nHostName=first\r\nHostName=second\r\nMAC=00\r\n", kAscii, true},
+        {"the key's line without an equals sign", "[DeviceInfo]\r\n HostName \r\nMAC=00\r\nHostName=old\r\n", kAscii,
+         true},
+        {"the key behind a note", "[DeviceInfo]\r\n;HostName=note\r\nHostName=old\r\n", kAscii, true},
+        {"line feeds alone", "[DeviceInfo]\nHostName=old\nMAC=00\n[ConfigInfo]\nPortNumber=80\n", kAscii, true},
+        {"carriage returns alone",
+         "[DeviceInfo]\rSerialNumber=SN1\rHostName=old\rMAC=00\r[ConfigInfo]\rPortNumber=80\r", kAscii, true},
+        {"carriage returns alone, without the key", "[DeviceInfo]\rMAC=00\r[ConfigInfo]\rPortNumber=80\r", kAscii,
+         true},
+        {"carriage returns alone, without the section", "[ConfigInfo]\rPortNumber=80\r", kAscii, true},
+        {"mixed line ends", "[DeviceInfo]\nMAC=00\r\nHostName=old\r[ConfigInfo]\n\rPortNumber=80\r\n", kAscii, true},
+        {"mixed line ends, without the key", "[DeviceInfo]\r\nMAC=00\r[ConfigInfo]\nPortNumber=80\n", kAscii, true},
+        {"the last line without its end", "[DeviceInfo]\r\nMAC=00\r\nHostName=old", kAscii, true},
+        {"the last line without its end, without the key", "[DeviceInfo]\r\nMAC=00", kAscii, true},
+        {"a heading with blanks", " \t[ \tdeviceinfo\t ] \r\nMAC=00\r\nHostName=old\r\n", kAscii, true},
+        {"a heading with a note behind it", "[DeviceInfo] ; the printer\r\nHostName=old\r\n", kAscii, true},
+        {"blanks around the equals sign", "[DeviceInfo]\r\n\t hostname \t=\t old \r\nMAC = 00\r\n", kAscii, true},
+        {"a vertical tab and a form feed about the key", "[DeviceInfo]\r\n\vHostName\f=old\r\nMAC=00\r\n", kAscii,
+         true},
+        {"Ctrl-Z at the end", "[DeviceInfo]\r\nMAC=00\r\n\x1a", kAscii, true},
+        {"the UTF-8 mark", "\xef\xbb\xbf[DeviceInfo]\r\nModelName=Caf\xc3\xa9\r\nHostName=old\r\n", kWide, true},
+        {"UTF-16 with carriage returns alone", Utf16(L"[DeviceInfo]\rModelName=\x65e5\rHostName=old\r"), kWide, true},
+        {"UTF-16 in big-endian order", Utf16(L"[DeviceInfo]\r\nMAC=00\r\n", true), kWide, true},
+        {"a value with blanks at its ends", "[DeviceInfo]\r\nHostName=old\r\n", L" new.invalid\t", true},
+        {"a value between quotation marks", "[DeviceInfo]\r\nHostName=old\r\n", L"\"new.invalid\"", true},
+        {"a value between apostrophes", "[DeviceInfo]\r\nMAC=00\r\n", L"'new.invalid'", true},
+        {"a value of a quotation mark", "[DeviceInfo]\r\nMAC=00\r\n", L"\"", true},
+        {"a value that would end its line", "[DeviceInfo]\r\nHostName=old\r\n", L"new\rSerialNumber=other", false},
+        {"a heading without its closing bracket", "[Other]\r\nMAC=00\r\n[DeviceInfo\r\nHostName=old\r\n", kAscii,
+         false},
+        {"the first heading without its closing bracket", "[DeviceInfo\r\nHostName=old\r\n", kAscii, false},
+        {"another heading without its closing bracket",
+         "[DeviceInfo]\r\nHostName=old\r\n[ConfigInfo\r\nPortNumber=80\r\n", kAscii, false},
+        {"a heading with two closing brackets", "[DeviceInfo] ; [a note]\r\nHostName=old\r\n", kAscii, false},
+        {"the UTF-8 mark twice", "\xef\xbb\xbf\xef\xbb\xbf[DeviceInfo]\r\nHostName=old\r\n", kAscii, false},
+        {"a NUL in a line",
+         std::string("[DeviceInfo]\r\nMAC=0\0"
+                     "0\r\nHostName=old\r\n",
+                     34),
+         kAscii, false},
+        {"ANSI and a character beyond it", "[DeviceInfo]\r\nHostName=old\r\n", kWide, false},
+        {"UTF-8 with bytes that are not", "\xef\xbb\xbf[DeviceInfo]\r\nMAC=\xff\r\nHostName=old\r\n", kAscii, false},
+    };
+    for (const auto& [description, text, value, written] : layouts) {
+        SCOPED_TRACE(description);
+        CSettingsFile file;
+        file.SetPath(GetSettingsPath(TestSupport::UniqueName(L"Layout").c_str()));
+        if (text)
+            TestSupport::WriteBytes(file.GetPath(), *text);
+        const std::vector<std::wstring> beside = KeysBeside(file.GetPath(), L"DeviceInfo", L"HostName");
+
+        EXPECT_EQ(file.Write(L"DeviceInfo", L"HostName", value), written);
+        if (written) {
+            EXPECT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), value);
+            EXPECT_EQ(KeysBeside(file.GetPath(), L"DeviceInfo", L"HostName"), beside);
+        } else {
+            EXPECT_EQ(file.Exists(), text.has_value());
+            if (text) {
+                EXPECT_EQ(TestSupport::ReadBytes(file.GetPath()), *text);
+            }
+        }
+        ::DeleteFileW(file.GetPath().c_str());
+    }
+}
+
 // A full disk fails the write before any of it goes out, or after a part, or every write, the one that would put the
-// old text back too; a text that becomes shorter has an old tail behind it until the file is cut.
+// old text back too, or reports a part of the text as the whole write; a text that becomes shorter has an old tail
+// behind it until the file is cut.
 TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
 {
     struct CFailingDisk : TestSupport::CFakeWindows {
@@ -530,6 +650,10 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
             const DWORD part = std::min(size, *takes);
             if (part > 0 && !CFakeWindows::WriteFile(file, data, part, written, overlapped))
                 return FALSE;
+            if (std::exchange(reportsDone, false)) {
+                *written = part;
+                return TRUE;
+            }
             ::SetLastError(ERROR_DISK_FULL);
             return FALSE;
         }
@@ -538,6 +662,7 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
             return std::exchange(refuseCut, false) ? FALSE : CFakeWindows::SetEndOfFile(file);
         }
         std::optional<DWORD> takes; // the bytes that the next write takes before it fails
+        bool reportsDone = false;   // and then it reports them as done
         bool refuseCut = false;
     } disk;
     disk.calls = &computer.calls;
@@ -548,6 +673,7 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
         std::optional<DWORD> takes;
         bool cutRefused = false;
         bool full = false; // every write refused
+        bool shortDone = false;
     };
     const Case cases[] = {
         {"nothing taken, a longer text", L"a.much.longer.name.invalid", 0},
@@ -555,15 +681,18 @@ TEST_F(NetworkDevice, AFailedWriteLeavesTheTextAsItWas)
         {"a part taken, a shorter text", L"new", 45},
         {"all taken, the cut refused", L"new", std::nullopt, true},
         {"every write refused, a longer text", L"a.much.longer.name.invalid", std::nullopt, false, true},
+        {"a part taken and reported done, a longer text", L"a.much.longer.name.invalid", 45, false, false, true},
+        {"a part taken and reported done, a shorter text", L"new", 45, false, false, true},
     };
     CSettingsFile file;
     file.SetPath(GetSettingsPath(L"FullDisk"));
-    for (const auto& [description, value, takes, cutRefused, full] : cases) {
+    for (const auto& [description, value, takes, cutRefused, full, shortDone] : cases) {
         SCOPED_TRACE(description);
         TestSupport::WriteBytes(file.GetPath(), old);
         ASSERT_EQ(ProfileString(file.GetPath(), L"DeviceInfo", L"HostName"), L"old.name.invalid");
         disk.takes = takes;
         disk.refuseCut = cutRefused;
+        disk.reportsDone = shortDone;
         computer.calls.Reset();
         if (full)
             computer.calls.Fail("WriteFile", ERROR_DISK_FULL);

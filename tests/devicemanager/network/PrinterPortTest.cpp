@@ -1,6 +1,8 @@
 #include "tests/devicemanager/network/NetworkFixture.h"
 #include "winapi/WinSockApi.h"
 
+#include <list>
+
 namespace {
 
 using namespace XVDeviceManager;
@@ -8,19 +10,50 @@ using Rig::LanDevice;
 
 constexpr wchar_t kPort[] = L"IP_PORT";
 
-// Knows one name, and answers it with one address.
+// Answers every name with its addresses, in their order, of either family.
 class CFakeDns : public XVWinApi::CWinSockApi {
 public:
-    INT getaddrinfo(PCSTR name, PCSTR service, const ADDRINFOA* hints, PADDRINFOA* results) override
+    INT getaddrinfo(PCSTR name, PCSTR, const ADDRINFOA*, PADDRINFOA* results) override
     {
         asked.emplace_back(name);
-        return CWinSockApi::getaddrinfo(address.c_str(), service, hints, results);
+        *results = nullptr;
+        if (addresses.empty())
+            return WSAHOST_NOT_FOUND;
+        Answer& answer = m_answers.emplace_back(addresses.size());
+        for (size_t index = 0; index < addresses.size(); ++index) {
+            const std::string& text = addresses[index];
+            auto& [node, storage] = answer[index];
+            const int family = text.find(':') == std::string::npos ? AF_INET : AF_INET6;
+            int size = sizeof storage;
+            std::string copy = text;
+            if (::WSAStringToAddressA(copy.data(), family, nullptr, reinterpret_cast<sockaddr*>(&storage), &size) != 0)
+                ADD_FAILURE() << text << " is no address";
+            node.ai_family = family;
+            node.ai_addrlen = static_cast<size_t>(size);
+            node.ai_addr = reinterpret_cast<sockaddr*>(&storage);
+            node.ai_next = index + 1 < addresses.size() ? &answer[index + 1].first : nullptr;
+        }
+        *results = &answer.front().first;
+        return 0;
     }
 
-    std::string address = "127.0.1.1";
+    void freeaddrinfo(PADDRINFOA results) override
+    {
+        const auto freed = std::ranges::find(m_answers, results, [](Answer& answer) { return &answer.front().first; });
+        if (freed == m_answers.end())
+            ADD_FAILURE() << "an answer that was not given is freed";
+        else
+            m_answers.erase(freed);
+    }
+
+    ~CFakeDns() override { EXPECT_TRUE(m_answers.empty()) << "an answer is not freed"; }
+
+    std::vector<std::string> addresses{"127.0.1.1"};
     std::vector<std::string> asked;
 
 private:
+    using Answer = std::vector<std::pair<addrinfo, sockaddr_storage>>;
+    std::list<Answer> m_answers;
     TestSupport::CScopedApi<XVWinApi::IWinSockApi> m_scope{XVWinApi::g_pWinSockApi, *this};
 };
 
@@ -73,9 +106,30 @@ TEST_F(PrinterPort, AHostNameIsResolved)
 {
     Rig::AddStandardTcpIpPort(computer, kPort, L"printer.invalid", L"");
     EXPECT_EQ(Open(kPort).GetIPAddress(), L"127.0.1.1");
-    dns.address = "::1";
+    dns.addresses = {"::1"};
     EXPECT_EQ(Open(kPort).GetIPAddress(), L"::1");
     EXPECT_EQ(dns.asked, std::vector<std::string>(2, "printer.invalid"));
+}
+
+// A name with addresses of both families gives its IPv4 one, in whichever order they come; of several IPv4 addresses
+// the last, and of IPv6 addresses alone the first.
+TEST_F(PrinterPort, AHostNameOfSeveralAddressesGivesItsIPv4One)
+{
+    using Addresses = std::vector<std::string>;
+    const std::pair<Addresses, XVUtils::ci_wstring> cases[] = {
+        {{"127.0.1.1", "fe80::1"}, L"127.0.1.1"},
+        {{"fe80::1", "127.0.1.1"}, L"127.0.1.1"},
+        {{"fe80::1", "fe80::2", "127.0.1.1", "fe80::3"}, L"127.0.1.1"},
+        {{"127.0.1.1", "fe80::1", "127.0.1.2"}, L"127.0.1.2"},
+        {{"127.0.1.2", "127.0.1.1"}, L"127.0.1.1"},
+        {{"fe80::2", "fe80::1"}, L"fe80::2"},
+    };
+    Rig::AddStandardTcpIpPort(computer, kPort, L"printer.invalid", L"");
+    for (const auto& [addresses, expected] : cases) {
+        SCOPED_TRACE(testing::PrintToString(addresses));
+        dns.addresses = addresses;
+        EXPECT_EQ(Open(kPort).GetIPAddress(), expected);
+    }
 }
 
 TEST_F(PrinterPort, TextsThatFillTheMonitorsFieldsAreReadNoFurther)
