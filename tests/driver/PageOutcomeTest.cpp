@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <regex>
+#include <thread>
 
 using namespace TestSupport;
 using namespace XVDeviceModel;
@@ -85,6 +86,9 @@ enum class Exchange {
     LostAtEnd,  // the device reports the page cancelled by its client at its end, though nobody cancelled it
     LostAtStart,
     LostAtNext, // the device reports the feeder job cancelled by its client at the next page's start
+    // The device has sent all of a page that fits in what the driver reads ahead before the host's cancel or the
+    // caller's stop, however slow the link.
+    SentWhole,
 };
 
 // What the device's job documents say of a cancel, once there is one.
@@ -178,8 +182,9 @@ const Row kRows[] = {
     // A page that the driver failed or gave up, which the device then reports cancelled at the device, is the driver's.
     {"platen, cut, then the panel", ScanSource::Platen, Who::NoOne, Exchange::CutThenPanel, kFailed, kFailed, 0,
      std::nullopt, Report::AsItIs, kJobFailed},
+    // A failed page whose job still reads Processing has the job cancelled.
     {"platen, cut, then the panel, its job Processing", ScanSource::Platen, Who::NoOne, Exchange::CutThenPanel, kFailed,
-     kFailed, 0, std::nullopt, Report::Processing, kJobFailed},
+     kFailed, 1, std::nullopt, Report::Processing, kJobFailed},
     {"feeder, cut, then the panel", ScanSource::Feeder, Who::NoOne, Exchange::CutThenPanel, kFailed, kFailed, 0,
      std::nullopt, Report::AsItIs, kJobFailed},
     {"feeder, the driver's own, then reported at the device", ScanSource::Feeder, Who::Driver, Exchange::Whole,
@@ -191,6 +196,12 @@ const Row kRows[] = {
      kCancelled, kSuccess, 1, std::nullopt, Report::AsItIs, kJobHostsCancel},
     {"feeder, the host's cancel, then the next start, its job Processing", ScanSource::Feeder, Who::HostThenStart,
      Exchange::Whole, kCancelled, kSuccess, 1, std::nullopt, Report::Processing, kJobHostsCancel},
+    // A stop short of the last line reads the same whether or not the device has sent the rest, and the job that goes
+    // on to its next sheet is cancelled.
+    {"feeder, the caller's stop, the page sent whole", ScanSource::Feeder, Who::Caller, Exchange::SentWhole, kSuccess,
+     kCancelled, 1, kJobCancelled, Report::AsItIs, kJobCancel},
+    {"feeder, the host's cancel, the page sent whole", ScanSource::Feeder, Who::Host, Exchange::SentWhole, kCancelled,
+     kCancelled, 1, std::nullopt, Report::AsItIs, kJobHostsCancel},
 };
 
 // Who runs the page: the front end through the driver, or another program through the exported scan job.
@@ -263,6 +274,7 @@ protected:
         switch (row.exchange) {
         case Exchange::Whole:
         case Exchange::LostAtNext:
+        case Exchange::SentWhole:
             // The device holds the rest of a page that must still be coming until the job's cancel, however fast the
             // link.
             if (IsStillComing())
@@ -333,10 +345,15 @@ protected:
     void ThroughTheDriver(const Rig::Page& page, const std::vector<Rig::Page>& sheets);
     void ThroughTheExportedJob(const Rig::Page& page, const std::vector<Rig::Page>& sheets);
 
-    // The caller's stop and the host's cancel come at a quarter of a page that the device holds at its half.
-    bool IsStillComing() const
+    // At a quarter of the page.
+    bool StopsEarly() const { return row.who == Who::Caller || row.who == Who::Host || row.who == Who::HostThenStart; }
+    // The device holds the page at its half.
+    bool IsStillComing() const { return StopsEarly() && row.exchange != Exchange::SentWhole; }
+
+    void WaitUntilSentWhole(const Rig::Page& page) const
     {
-        return row.who == Who::Caller || row.who == Who::Host || row.who == Who::HostThenStart;
+        while (row.exchange == Exchange::SentWhole && bench.scanner.PageBytesSent() < page.data->size())
+            std::this_thread::yield();
     }
 
     void PressCancelAtThePanel()
@@ -383,8 +400,9 @@ void PageOutcome::ThroughTheDriver(const Rig::Page& page, const std::vector<Rig:
     } else {
         ASSERT_EQ(started, kSuccess);
         const bool hostCancels = row.who == Who::Host || row.who == Who::HostThenStart;
-        if (IsStillComing()) {
+        if (StopsEarly()) {
             ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
+            WaitUntilSentWhole(page);
         }
         if (hostCancels) {
             ASSERT_EQ(Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL), kSuccess);
@@ -441,8 +459,9 @@ void PageOutcome::ThroughTheExportedJob(const Rig::Page& page, const std::vector
         return job.ReadScan(buffer.data(), static_cast<DWORD>(buffer.size()), bytesRead);
     };
     const bool hostCancels = row.who == Who::Host || row.who == Who::HostThenStart;
-    if (IsStillComing()) {
+    if (StopsEarly()) {
         ASSERT_EQ(readLines(page.height / 4), S_OK);
+        WaitUntilSentWhole(page);
     }
     if (hostCancels) {
         job.SetCancel(true);

@@ -397,6 +397,8 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
             bFPCancel = true;
             XV_RETURN(E_SCAN_CANCELLED);
         }
+        // So it is with the host's cancel once it has ended the page's reads: the job that goes on is cancelled.
+        XV_RETURN_IF(m_eCancelMade == ECancel::HostsCancel, E_SCAN_CANCELLED_HOST);
         m_ulTotalLines = page.TotalLines;
         // Only a body that was read to its end is held against the page's lines: the bytes of a page that the caller
         // stopped, or whose rest was thrown away, are fewer than it has. One that is cut short failed its exchange.
