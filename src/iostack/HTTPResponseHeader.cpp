@@ -222,6 +222,9 @@ const wchar_t* HTTPResponseHeader::WhyAPeerMayFrameOtherwise() const
         return L"a framing field is folded over lines";
     if (HasOtherTransferCodings())
         return L"the transfer codings are not chunked alone";
+    // Refused beside `chunked` too, as over USB: a reader that went by the length would find another end.
+    if (IsContentLengthSpecified() && !ContentLength())
+        return L"the Content-Length is no length, too large, or not the only one";
     if (m_lineNotAField)
         return L"a line of the header is no field";
     return nullptr;

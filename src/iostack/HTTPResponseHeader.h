@@ -29,8 +29,8 @@ struct HTTPResponseHeader {
     bool HasOtherTransferCodings() const;
     // Why a peer that framed the body by its own reading of this header may have found another end than this header
     // gives: a Transfer-Encoding or Content-Length named with blanks before its colon or folded over lines, which we
-    // read without the blanks or unfolded, transfer codings that are not `chunked` alone, or a line that is no field.
-    // Null when there is none of these.
+    // read without the blanks or unfolded, transfer codings that are not `chunked` alone, a Content-Length that
+    // ContentLength() gives nothing for, or a line that is no field. Null when there is none of these.
     const wchar_t* WhyAPeerMayFrameOtherwise() const;
     bool IsContentLengthSpecified() const;
     // Nothing when the header is missing, is not all digits, states more than kMaxContentLength, or was given twice

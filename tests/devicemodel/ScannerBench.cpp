@@ -1,5 +1,6 @@
 #include "tests/devicemodel/ScannerBench.h"
 
+#include "rig/communicator/Communicator.h"
 #include "utils/SxSConfig.h"
 
 #include <regex>
@@ -13,11 +14,11 @@ using XVUtils::DisposablePtr;
 namespace {
 
 // The configuration is read once in a process, so all benches share one product folder.
-std::wstring InstallProduct()
+const Rig::CProductFolder& InstallProduct()
 {
     static const Rig::CProductFolder folder;
     XVUtils::CSxSConfig::SetSxSProductFolder(folder.Name());
-    return folder.Name();
+    return folder;
 }
 
 void Require(HRESULT hr, const std::string& what)
@@ -35,12 +36,30 @@ Rig::ScannerOptions WithoutRealTime(Rig::ScannerOptions options)
 
 } // namespace
 
-CScannerBench::CScannerBench(const Rig::ScannerOptions& options, const std::wstring& serialNumber)
-    : scanner(WithoutRealTime(options)),
+CScannerBench::CScannerBench(const Rig::ScannerOptions& options, const std::wstring& serialNumber, Link link)
+    : link(link), scanner(WithoutRealTime(options)),
       printer(computer,
-              {.pipeName = scanner.PipeName(), .productFolder = InstallProduct(), .serialNumber = serialNumber}),
+              {.pipeName = scanner.PipeName(), .productFolder = InstallProduct().Name(), .serialNumber = serialNumber}),
       factory(XVUtils::MakeDisposable<CServiceModelFactory>())
-{}
+{
+    if (link == Link::Network) {
+        const Rig::CProductFolder& product = InstallProduct();
+        networkPrinter.emplace(computer, product,
+                               Rig::NetworkPrinterOptions{.address = L"127.0.0.1:" + std::to_wstring(scanner.Port())});
+        Rig::InstallCommunicator(product.Path());
+        Rig::AnnounceDevice(networkPrinter->serialNumber, scanner.Port());
+    }
+}
+
+const std::wstring& CScannerBench::FriendlyName() const
+{
+    return networkPrinter ? networkPrinter->friendlyName : printer.friendlyName;
+}
+
+const std::wstring& CScannerBench::StiIndex() const
+{
+    return networkPrinter ? networkPrinter->stiIndex : printer.stiIndex;
+}
 
 CScannerBench::~CScannerBench()
 {
@@ -58,7 +77,7 @@ HRESULT CScannerBench::Connect(XVUtils::IProgress* progress)
     Disconnect();
     DisposablePtr<IServiceModelBase> access;
     const HRESULT hr = factory->CreateServiceAccess(eServiceType_Scan, XVDeviceManager::FunctionType_Scan,
-                                                    printer.friendlyName, progress, access.put(), false);
+                                                    FriendlyName(), progress, access.put(), false);
     EXPECT_EQ(SUCCEEDED(hr), static_cast<bool>(access));
     return access ? access->QueryInterface(m_service.put()) : hr;
 }

@@ -4,6 +4,7 @@
 #include "devicemodel/service/IScanService.h"
 #include "devicemodel/service/ServiceModelFactory.h"
 #include "iostack/IHTTPClient.h"
+#include "rig/computer/NetworkPrinter.h"
 #include "rig/computer/UsbPrinter.h"
 #include "rig/scanner/Scanner.h"
 #include "tests/devicemodel/VirtualClock.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,15 +36,25 @@ struct PageRead {
     Rig::Bytes data;
 };
 
-// The whole stack below the scan service, with the simulated scanner plugged into the simulated computer's USB port.
-// Sleeps take no time. When it goes, the scanner must have refused no request, and nothing may be left alive or open.
+// How the bench's service reaches the scanner.
+enum class Link {
+    Usb,
+    // Through the outside communicator, which the rig stands in for, over loopback TCP. It needs the rig's
+    // communicator DLL beside the test program.
+    Network,
+};
+
+// The whole stack below the scan service, with the simulated scanner plugged into the simulated computer's USB port,
+// and on the network too where the bench is made for it. Sleeps take no time. When it goes, the scanner must have
+// refused no request, and nothing may be left alive or open.
 class CScannerBench {
     XVWinApi::CComApartment m_apartment{COINIT_MULTITHREADED};
     const size_t m_liveObjects = XVUtils::CountLiveDisposables();
 
 public:
     // Without a serial number, the printer gets one that no other process has.
-    explicit CScannerBench(const Rig::ScannerOptions& options = {}, const std::wstring& serialNumber = {});
+    explicit CScannerBench(const Rig::ScannerOptions& options = {}, const std::wstring& serialNumber = {},
+                           Link link = Link::Usb);
     ~CScannerBench();
 
     // A new service in place of the last. The getters below connect by themselves, and throw when they fail.
@@ -74,10 +86,16 @@ public:
     // The bodies of the requests so far.
     std::vector<std::string> Sent(std::string_view method) const;
 
+    // Of the scanner by the bench's link: what finds its service, and what opens a scanner session.
+    const std::wstring& FriendlyName() const;
+    const std::wstring& StiIndex() const;
+
+    const Link link;
     CVirtualClock clock;
     Rig::CScanner scanner;
     Rig::CComputer computer;
     Rig::CUsbPrinter printer;
+    std::optional<Rig::CNetworkPrinter> networkPrinter; // on the network link only
     XVUtils::DisposablePtr<XVDeviceModel::CServiceModelFactory> factory;
     bool refusalsExpected = false;
 

@@ -290,6 +290,17 @@ TEST_F(NetworkConnection, EveryLineOfTheHeaderHandedBackIsReadOrTheAnswerRefused
         {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip", Error_Fail, nullptr, ""},
         {"Transfer-Encoding\v: chunked", Error_Fail, nullptr, ""},
         {"Transfer-Encoding chunked", Error_Fail, nullptr, ""},
+        {"Content-Length: 6", S_OK, L"Content-Length", "6"},
+        {"Content-Length: 6\r\nContent-Length: 6", S_OK, L"Content-Length", "6"},
+        {"Transfer-Encoding: chunked\r\nContent-Length: 6", S_OK, L"Transfer-Encoding", "chunked"},
+        {"Content-Length: 10abc", Error_Fail, nullptr, ""},
+        {"Content-Length: -1", Error_Fail, nullptr, ""},
+        {"Content-Length: +10", Error_Fail, nullptr, ""},
+        {"Content-Length:  1 0", Error_Fail, nullptr, ""},
+        {"Content-Length: 2147483648", Error_Fail, nullptr, ""},
+        {"Content-Length: 6\r\nContent-Length: 7", Error_Fail, nullptr, ""},
+        {"Content-Length: 10, 20", Error_Fail, nullptr, ""},
+        {"Transfer-Encoding: chunked\r\nContent-Length: 6x", Error_Fail, nullptr, ""},
     };
     const auto client = MakeDisposable<CHTTPClient>(Connect().get());
     for (const auto& [line, result, name, value] : cases) {
@@ -577,6 +588,18 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBefore
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", Error_Fail},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding\v: chunked\r\n", Error_Fail},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding chunked\r\n", Error_Fail},
+        // A length that cannot be believed, or two that differ.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\nContent-Length: 25\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 25\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10abc\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: +25\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2 5\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4294967321\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\nContent-Length: 5\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25, 5\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 25x\r\n", Error_Fail},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\nContent-Length: 5\r\n", Error_Fail},
     };
     const auto connection = Connect();
     for (const auto& [header, result] : cases) {
@@ -627,6 +650,7 @@ TEST_F(NetworkConnection, ARefusedAnswerLeavesNothingBehindForTheNext)
         "HTTP/1.1 200 OK\r\nContent-Length:\r\n 6\r\n\r\n",
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
         "HTTP/1.1 200 OK\r\nTransfer-Encoding\f: chunked\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 7\r\n\r\n",
     };
     const std::string good = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
     const auto client = MakeDisposable<CHTTPClient>(Connect().get());

@@ -286,6 +286,7 @@ void CScanJob::CancelFWJob(ECancel why, bool drain)
         XV_LOG_ERROR(L"%s: fwJobsHelper.CancelJob failed hr = 0x%08X", XV_FUNCTION_NAME, hr);
 }
 
+// The first reason to cancel a job is the one that its end is read by: a later cancel only follows from it.
 void CScanJob::NoteCancel(ECancel why)
 {
     if (m_eCancelMade == ECancel::None)

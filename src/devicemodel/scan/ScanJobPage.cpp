@@ -142,7 +142,12 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
         // For the first read the test was made before the transfer began. Giving up between the two would let the
         // cancel overtake the worker's request, and each would then read the other's answer.
         const bool answered = m_lTotalBytesRead + bytesRead > 0;
-        XV_RETURN_IF(answered && IsReadCancelled(), E_SCAN_CANCELLED_HOST);
+        if (answered && IsReadCancelled()) {
+            // The job's cancel follows at the page's stop, which may come only once the next start has cleared the
+            // host's flag: the page is the host's from here.
+            NoteCancel(ECancel::HostsCancel);
+            XV_RETURN(E_SCAN_CANCELLED_HOST);
+        }
 
         DWORD delivered = 0;
         hr = m_bufferedHttpTransaction->ReadData(buffer + bytesRead, bytesRequested - bytesRead, &delivered);
@@ -392,6 +397,8 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
             bFPCancel = true;
             XV_RETURN(E_SCAN_CANCELLED);
         }
+        // So it is with the host's cancel once it has ended the page's reads: the job that goes on is cancelled.
+        XV_RETURN_IF(m_eCancelMade == ECancel::HostsCancel, E_SCAN_CANCELLED_HOST);
         m_ulTotalLines = page.TotalLines;
         // Only a body that was read to its end is held against the page's lines: the bytes of a page that the caller
         // stopped, or whose rest was thrown away, are fewer than it has. One that is cut short failed its exchange.
@@ -401,7 +408,8 @@ HRESULT CScanJob::ReadOutcome(EFWJobState& jobState, bool& bFPCancel, bool wait)
     }
     if (IsCancelled(m_ePageState)) {
         const HRESULT outcome = OutcomeOfACancel(m_ePageState, E_FAIL).value_or(CheckPageCancelForErrors());
-        bFPCancel = outcome != E_FAIL;
+        // The host's own cancel is no cancel at the device, whatever the job's state.
+        bFPCancel = outcome != E_FAIL && outcome != E_SCAN_CANCELLED_HOST;
         XV_RETURN(outcome);
     }
     return m_ePageState == ePageState_UploadCompleted ? hr : E_SCAN_INVALID_STATE;
