@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace Rig {
@@ -56,6 +57,14 @@ std::optional<bool> ChunksFor(Fault fault)
     case Fault::HexChunkSize:
     case Fault::SilentInChunk:
     case Fault::GzipChunked:
+    case Fault::FoldedChunked:
+    case Fault::FoldedIdentityChunked:
+    case Fault::ChunkedGzip:
+    case Fault::FoldedChunkedGzip:
+    case Fault::ChunkedThenGzip:
+    case Fault::VerticalTabChunked:
+    case Fault::FormFeedChunked:
+    case Fault::ColonlessChunked:
         return true;
     case Fault::NegativeLength:
     case Fault::WordLength:
@@ -66,6 +75,29 @@ std::optional<bool> ChunksFor(Fault fault)
     default:
         return std::nullopt;
     }
+}
+
+// A reader that does not take these for chunked finds no length in their header, and reads to the connection's end.
+bool MayLeaveTheLengthUnknown(Fault fault)
+{
+    switch (fault) {
+    case Fault::SpacedChunked:
+    case Fault::GzipChunked:
+    case Fault::FoldedChunked:
+    case Fault::ChunkedGzip:
+    case Fault::VerticalTabChunked:
+    case Fault::FormFeedChunked:
+    case Fault::ColonlessChunked:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AsksToClose(const ScannerRequest& request)
+{
+    const auto connection = request.headers.find("connection");
+    return connection != request.headers.end() && _stricmp(connection->second.c_str(), "close") == 0;
 }
 
 void Replace(std::string& text, std::string_view from, std::string_view to)
@@ -195,7 +227,7 @@ void CConversation::Reply(Turn turn)
         m_device.Change([&] { return m_device.faults.Strikes(Fault::BrokenJobAnswer); }))
         BreakNewJob(response);
     if (sendsPage) {
-        SendPage(answer);
+        SendPage(answer, AsksToClose(turn.request));
     } else {
         if (answer.upload)
             m_device.Change([&] { m_device.engine.CompleteUpload(*answer.upload); });
@@ -221,7 +253,7 @@ void CConversation::Send(const ScannerResponse& response)
 
 // The job learns how the page ended before the client has the last byte, for the client may ask at once, and over
 // the network it asks on another connection.
-void CConversation::SendPage(const Answer& answer)
+void CConversation::SendPage(const Answer& answer, bool lastOnConnection)
 {
     const Upload& upload = *answer.upload;
     const Fault fault = answer.pageFault;
@@ -262,6 +294,10 @@ void CConversation::SendPage(const Answer& answer)
         Stall(upload);
     }
     SendRest(upload, rest);
+    if (lastOnConnection && MayLeaveTheLengthUnknown(fault)) {
+        m_uploading.reset();
+        throw ConnectionEnded{};
+    }
 }
 
 std::string CConversation::PageHead(const ScannerResponse& response, Fault fault, std::size_t size) const
@@ -319,6 +355,31 @@ std::string CConversation::PageHead(const ScannerResponse& response, Fault fault
         break;
     case Fault::SpacedGzip:
         Replace(head, afterStatus, afterStatus + "Content-Encoding : gzip\r\n");
+        break;
+    case Fault::FoldedChunked:
+        Replace(head, kChunked, "Transfer-Encoding:\r\n chunked");
+        break;
+    case Fault::FoldedIdentityChunked:
+        Replace(head, kChunked,
+                "Transfer-Encoding: identity\r\n , chunked\r\n" + length.substr(0, length.size() - kLineEnd.size()));
+        break;
+    case Fault::ChunkedGzip:
+        Replace(head, kChunked, "Transfer-Encoding: chunked, gzip");
+        break;
+    case Fault::FoldedChunkedGzip:
+        Replace(head, kChunked, "Transfer-Encoding: chunked\r\n , gzip");
+        break;
+    case Fault::ChunkedThenGzip:
+        Replace(head, kChunked, "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip");
+        break;
+    case Fault::VerticalTabChunked:
+        Replace(head, kChunked, "Transfer-Encoding\v: chunked");
+        break;
+    case Fault::FormFeedChunked:
+        Replace(head, kChunked, "Transfer-Encoding\f: chunked");
+        break;
+    case Fault::ColonlessChunked:
+        Replace(head, kChunked, "Transfer-Encoding chunked");
         break;
     default:
         break;

@@ -26,7 +26,7 @@ private:
     Answer AwaitAnswer(const ScannerRequest& request, std::unique_lock<std::mutex>& lock);
     void Reply(Turn turn);
     void Send(const ScannerResponse& response);
-    void SendPage(const Answer& answer);
+    void SendPage(const Answer& answer, bool lastOnConnection);
     std::string PageHead(const ScannerResponse& response, Fault fault, std::size_t size) const;
     void SendRest(const Upload& upload, std::string_view rest);
     void SendRestOnce(const Upload& upload, std::string_view rest);

@@ -49,6 +49,18 @@ enum class Fault {
     WordLength,     // "Content-Length: abc"
     TwoLengths,     // two Content-Length headers, first the true one and then half of it
     HexChunkSize,   // each chunk-size line is written with "0x" in front
+    // The page is sent in chunks, and a framing field says so in a way that readers may take differently. Where a
+    // reader may find no length, as in SpacedChunked and GzipChunked too, the device ends the connection behind the
+    // body to a client that asks for that.
+    FoldedChunked,         // "Transfer-Encoding:" with "chunked" on a continuation line
+    FoldedIdentityChunked, // "Transfer-Encoding: identity" continued by ", chunked", then the page's Content-Length
+    ChunkedGzip,           // "Transfer-Encoding: chunked, gzip", though the chunks hold the page as it is
+    FoldedChunkedGzip,     // "Transfer-Encoding: chunked" continued by ", gzip"
+    ChunkedThenGzip,       // "Transfer-Encoding: chunked", and a second line "Transfer-Encoding: gzip"
+    // The page is sent in chunks, and the line that says so is no field: its name is not a token, or it has no colon.
+    VerticalTabChunked, // "Transfer-Encoding\v: chunked"
+    FormFeedChunked,    // "Transfer-Encoding\f: chunked"
+    ColonlessChunked,   // "Transfer-Encoding chunked"
     // The device falls silent in the middle of the page's answer, until the connection ends.
     SilentInHead,  // after the status line
     SilentInBody,  // at half a body of stated length

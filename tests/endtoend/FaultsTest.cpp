@@ -2,6 +2,7 @@
 #include "tests/endtoend/EndToEnd.h"
 #include "tests/endtoend/HurriedTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,9 @@ constexpr auto kLongestWaitForAPage = 75s;
 // the 10 s that the driver waits to learn how a page ended. Measured against a good scan, so that it holds in an
 // emulated PC too.
 constexpr auto kLongestWaitAfterEarlyFailure = 5s;
+// A scan behind a failed page that left no job on the device takes hardly longer than a good one, and not the 30 s that
+// the driver waits for a busy scanner. Measured against a good scan, so that it holds in an emulated PC too.
+constexpr auto kLongestStartAfterAFailedPage = 5s;
 
 enum class Bound { AnyFailure, Silence, EarlyFailure, UnansweredPage };
 
@@ -142,18 +146,6 @@ const FaultCase kCases[] = {
     {"HalfPageFed", Fault::HalfPage, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"EmptyPage", Fault::EmptyPage, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
     {"EmptySecondPage", Fault::EmptyPage, Feeder, Raw, FixedLength, 2, "ReadScanEx", TERR_UNKNOWN, "StopScan"},
-    // An answer that is no picture, though its body is the page. The job says that the page is still on its way.
-    {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"GarbledStatus", Fault::GarbledStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     Bound::AnyFailure, Links::UsbOnly},
-    {"InterimStatus", Fault::InterimStatus, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
-     Bound::AnyFailure, Links::UsbOnly},
-    // The body's framing cannot be believed.
-    {"NegativeLength", Fault::NegativeLength, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"WordLength", Fault::WordLength, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"TwoLengths", Fault::TwoLengths, Feeder, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
-    {"HexChunkSize", Fault::HexChunkSize, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     // The device falls silent in the middle of its answer.
     {"SilentInHead", Fault::SilentInHead, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::Silence},
@@ -195,15 +187,43 @@ const FaultCase kCases[] = {
     {"RgbNamedJpegFed", Fault::OtherImage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::AnyFailure, Links::Both, [](const Page& page) { return AsJpeg(NamedRgb(*page.data)); }},
     {"RenumberedPage", Fault::RenumberedPage, Feeder, Raw, FixedLength, 1, "StartScan", TERR_UNKNOWN},
+};
+
+// Answers that are not the page, though their bodies are: no line of them reaches the front end, over either link and
+// however large the page. The job says that the page is still on its way, or has been sent.
+const FaultCase kAnswersThatAreNotThePage[] = {
+    // A status outside 2xx.
+    {"ErrorWithPage", Fault::ErrorWithPage, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"MissingWithPage", Fault::MissingWithPage, Feeder, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"GarbledStatus", Fault::GarbledStatus, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::UsbOnly},
+    {"InterimStatus", Fault::InterimStatus, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::UsbOnly},
+    // The body's framing cannot be believed.
+    {"NegativeLength", Fault::NegativeLength, Platen, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"WordLength", Fault::WordLength, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"TwoLengths", Fault::TwoLengths, Feeder, Raw, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"HexChunkSize", Fault::HexChunkSize, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
     // A 200 whose body is the page, but in a content coding.
     {"GzipPage", Fault::GzipPage, Platen, Jpeg, FixedLength, 1, "ReadScanEx", TERR_UNKNOWN},
     {"SpacedGzip", Fault::SpacedGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
-    // Over the network the communicator frames the body.
-    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr, Bound::AnyFailure,
-     Links::UsbOnly},
-    // Over USB the driver reads the field without its blank; the communicator may have framed the body otherwise.
-    {"SpacedChunked", Fault::SpacedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, "StopScan",
+    // Transfer codings other than chunked alone, on one line, folded, or on two lines.
+    {"GzipChunked", Fault::GzipChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ChunkedGzip", Fault::ChunkedGzip, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"FoldedChunkedGzip", Fault::FoldedChunkedGzip, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ChunkedThenGzip", Fault::ChunkedThenGzip, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    // Over USB the driver reads a field without the blank before its colon, and unfolds a folded one: such a page is
+    // sound. Over the network the communicator frames the body, and may have read the field otherwise.
+    {"SpacedChunked", Fault::SpacedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
      Bound::AnyFailure, Links::NetworkOnly},
+    {"FoldedChunked", Fault::FoldedChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN, nullptr,
+     Bound::AnyFailure, Links::NetworkOnly},
+    {"FoldedIdentityChunked", Fault::FoldedIdentityChunked, Feeder, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN,
+     nullptr, Bound::AnyFailure, Links::NetworkOnly},
+    // A header line that is no field names the framing, and no reader can tell what the device meant by it.
+    {"VerticalTabChunked", Fault::VerticalTabChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"FormFeedChunked", Fault::FormFeedChunked, Platen, Jpeg, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
+    {"ColonlessChunked", Fault::ColonlessChunked, Platen, Raw, Chunked, 1, "ReadScanEx", TERR_UNKNOWN},
 };
 
 void PrintTo(const FaultCase& test, std::ostream* out)
@@ -249,41 +269,50 @@ std::vector<std::tuple<Link, FaultCase>> OverLinks(const std::vector<FaultCase>&
     return all;
 }
 
-class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
-protected:
-    Faults()
-        : CEndToEndTest(
-              {std::get<Link>(GetParam()),
-               {.framing = std::get<FaultCase>(GetParam()).framing, .preparingReads = 0, .abandonedJobTimeout = 2s}})
-    {}
-};
-
-std::string NameOf(const testing::TestParamInfo<Faults::ParamType>& test)
+std::vector<FaultCase> AllCases()
 {
-    return std::get<FaultCase>(test.param).name + testing::PrintToString(std::get<Link>(test.param));
+    std::vector<FaultCase> all(std::begin(kCases), std::end(kCases));
+    all.insert(all.end(), std::begin(kAnswersThatAreNotThePage), std::end(kAnswersThatAreNotThePage));
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(, Faults, testing::ValuesIn(OverLinks(OverSides(kCases))), NameOf);
-
-TEST_P(Faults, FailTheScanAndSpareTheNext)
+// Whether no line of the struck page may reach the front end.
+bool IsNotThePage(const FaultCase& test)
 {
-    const FaultCase& expected = std::get<FaultCase>(GetParam());
-    const Page page = expected.format == PageFormat::Raw ? NoisePage(ColorMode::Color, 96, 160)
-                                                         : PatternJpeg(ColorMode::Color, 96, 160);
-    Load(expected.source, {page, page, page, page});
-    if (expected.otherImage)
-        scanner.SendInstead(expected.otherImage(page), {.page = expected.page});
-    else
-        scanner.Inject(expected.fault, {.page = expected.page});
+    return std::ranges::any_of(kAnswersThatAreNotThePage,
+                               [&](const FaultCase& answer) { return answer.fault == test.fault; });
+}
 
-    CFrontEnd frontEnd = OpenFrontEnd();
+// Puts the pages in place, and the fault that is to strike one of them.
+void Arm(CWorkstation& workstation, const FaultCase& expected, const Page& page)
+{
+    workstation.Load(expected.source, {page, page, page, page});
+    if (expected.otherImage)
+        workstation.scanner.SendInstead(expected.otherImage(page), {.page = expected.page});
+    else
+        workstation.scanner.Inject(expected.fault, {.page = expected.page});
+}
+
+struct FailedScan {
+    std::chrono::steady_clock::duration took{};
     unsigned goodPages = 0;
+    unsigned linesOfTheStruckPage = 0; // that the front end was handed
+};
+
+// Expects the scan to fail as the case says.
+FailedScan ScanIntoTheFault(CFrontEnd& frontEnd, const FaultCase& expected, const Page& page)
+{
+    FailedScan failed;
     const auto started = std::chrono::steady_clock::now();
     try {
         // A failure is reported by the time that the page is stopped, though no read has gone past its lines.
         ScanRequest request = RequestFor(page, expected.source);
         request.stopsAtLastLine = true;
-        frontEnd.Scan(request, {nullptr, [&](const Page&) { ++goodPages; }});
+        const auto counted = [&](const ScanProgress& progress) {
+            if (progress.page == expected.page)
+                failed.linesOfTheStruckPage = progress.lines;
+        };
+        frontEnd.Scan(request, {counted, [&](const Page&) { ++failed.goodPages; }});
         ADD_FAILURE() << "the scan was reported as good";
     } catch (const CDriverFailure& failure) {
         if (!expected.orLaterCall || failure.call != expected.orLaterCall) {
@@ -294,9 +323,39 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
             EXPECT_EQ(failure.result, E_FAIL);
         }
     }
-    const auto failed = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(failed, kLongestFailure);
-    EXPECT_EQ(goodPages, expected.page - 1);
+    failed.took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(failed.took, kLongestFailure);
+    EXPECT_EQ(failed.goodPages, expected.page - 1);
+    if (IsNotThePage(expected)) {
+        EXPECT_EQ(failed.linesOfTheStruckPage, 0u);
+    }
+    return failed;
+}
+
+class Faults : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
+protected:
+    Faults()
+        : CEndToEndTest(
+              {std::get<Link>(GetParam()),
+               {.framing = std::get<FaultCase>(GetParam()).framing, .preparingReads = 0, .abandonedJobTimeout = 2s}})
+    {}
+};
+
+std::string NameOf(const testing::TestParamInfo<std::tuple<Link, FaultCase>>& test)
+{
+    return std::get<FaultCase>(test.param).name + testing::PrintToString(std::get<Link>(test.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(, Faults, testing::ValuesIn(OverLinks(OverSides(AllCases()))), NameOf);
+
+TEST_P(Faults, FailTheScanAndSpareTheNext)
+{
+    const FaultCase& expected = std::get<FaultCase>(GetParam());
+    const Page page = expected.format == PageFormat::Raw ? NoisePage(ColorMode::Color, 96, 160)
+                                                         : PatternJpeg(ColorMode::Color, 96, 160);
+    Arm(*this, expected, page);
+    CFrontEnd frontEnd = OpenFrontEnd();
+    const auto failed = ScanIntoTheFault(frontEnd, expected, page).took;
     // The driver may learn only from its next request that the connection has broken, and then forgets the job.
     if (expected.fault != Fault::Cut) {
         EXPECT_NE(scanner.JobState(), "Processing");
@@ -315,6 +374,63 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
     if (expected.bound == Bound::UnansweredPage) {
         EXPECT_LT(failed, 3 * goodScan + kLongestWaitForAPage);
     }
+}
+
+// The ring of the page holds buffers of 131,064 bytes, and the communicator hands over blocks of 64 KiB: these pages
+// fill a few of either, raw and in JPEG.
+std::vector<FaultCase> OnALargePage(std::span<const FaultCase> cases)
+{
+    std::vector<FaultCase> all;
+    for (const FaultCase& test : cases) {
+        for (const PageFormat format : {Raw, Jpeg}) {
+            FaultCase large = test;
+            large.name += format == Raw ? "LargeRaw" : "LargeJpeg";
+            large.format = format;
+            all.push_back(large);
+        }
+    }
+    return all;
+}
+
+Page LargePage(PageFormat format)
+{
+    return format == Raw ? NoisePage(ColorMode::Color, 600, 400) : PatternJpeg(ColorMode::Color, 1200, 800);
+}
+
+// A job that the driver leaves behind is seen: the device gives an abandoned job up only long after a scan that
+// waits for a busy scanner has failed.
+class FaultsOnALargePage : public testing::WithParamInterface<std::tuple<Link, FaultCase>>, public CEndToEndTest {
+protected:
+    FaultsOnALargePage()
+        : CEndToEndTest(
+              {std::get<Link>(GetParam()),
+               {.framing = std::get<FaultCase>(GetParam()).framing, .preparingReads = 0, .abandonedJobTimeout = 600s}})
+    {}
+};
+
+INSTANTIATE_TEST_SUITE_P(, FaultsOnALargePage, testing::ValuesIn(OverLinks(OnALargePage(kAnswersThatAreNotThePage))),
+                         NameOf);
+
+// However many buffers the body fills before the answer is judged, none of its lines is handed over, and the job of
+// the page is ended, so that the next scan starts at once.
+TEST_P(FaultsOnALargePage, HandNoLineOverAndLeaveNoJob)
+{
+    const FaultCase& expected = std::get<FaultCase>(GetParam());
+    const Page page = LargePage(expected.format);
+    Arm(*this, expected, page);
+    CFrontEnd frontEnd = OpenFrontEnd();
+    ScanIntoTheFault(frontEnd, expected, page);
+    EXPECT_NE(scanner.JobState(), "Processing");
+    EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1u);
+
+    scanner.LiftFault();
+    const auto nextScanStarted = std::chrono::steady_clock::now();
+    ExpectAGoodScan(frontEnd, expected.source);
+    const auto nextScan = std::chrono::steady_clock::now() - nextScanStarted;
+    const auto goodScanStarted = std::chrono::steady_clock::now();
+    ExpectAGoodScan(frontEnd, expected.source);
+    const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
+    EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
 }
 
 } // namespace
@@ -382,8 +498,11 @@ TEST_P(SoundFraming, DeliversEachPageExactly)
         {"no blank before chunked", Fault::CompactChunked, true},
         {"a blank after chunked", Fault::PaddedChunked, true},
         {"a long line of codings", Fault::LongCodings, true},
-        // Over the network the communicator, which frames the body, may not have read such a field.
+        // Over the network the communicator, which frames the body, may not have read such fields.
         {"a blank before the colon", Fault::SpacedChunked, GetParam() == Link::Usb},
+        {"a folded field", Fault::FoldedChunked, GetParam() == Link::Usb},
+        {"identity, and chunked on a continuation line, beside a length", Fault::FoldedIdentityChunked,
+         GetParam() == Link::Usb},
         {"labelled as HTML", Fault::HtmlPage, true},
         {"labelled as XML", Fault::XmlPage, true},
     };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace Rig {
 namespace {
@@ -46,7 +47,7 @@ public:
         WriteFile(File(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
 
-    Reply Receive()
+    Reply ReceiveHead()
     {
         Reply reply;
         while (!reply.head.ends_with("\r\n\r\n")) {
@@ -54,6 +55,14 @@ public:
                 return reply;
         }
         reply.status = std::stoi(reply.head.substr(sizeof("HTTP/1.1")));
+        return reply;
+    }
+
+    Reply Receive()
+    {
+        Reply reply = ReceiveHead();
+        if (reply.status == 0)
+            return reply;
         const std::string length = Header(reply, "Content-Length");
         const size_t size = length.empty() ? 0 : std::stoul(length);
         while (reply.body.size() < size && Read(reply.body, size - reply.body.size())) {
@@ -65,6 +74,31 @@ public:
     {
         Send(request);
         return Receive();
+    }
+
+    // A chunked body up to its last chunk, without its framing.
+    std::string ReceiveChunks()
+    {
+        std::string framed;
+        while (!framed.ends_with("\r\n0\r\n\r\n") && Read(framed, 100000)) {
+        }
+        std::string body;
+        for (size_t at = 0;;) {
+            const size_t lineEnd = framed.find("\r\n", at);
+            if (lineEnd == std::string::npos)
+                return body;
+            const size_t size = std::stoul(framed.substr(at, lineEnd - at), nullptr, 16);
+            if (size == 0)
+                return body;
+            body.append(framed, lineEnd + 2, size);
+            at = lineEnd + 2 + size + 2;
+        }
+    }
+
+    bool HasEnded()
+    {
+        std::string rest;
+        return !Read(rest, 1);
     }
 
     static std::string Header(const Reply& reply, const std::string& name)
@@ -184,6 +218,40 @@ TEST_P(SimulatedScanner, ServesTheNextClientWhenOneHasVanished)
     while (m_scanner.JobState() != "Canceled")
         std::this_thread::yield();
     ExpectAJobWorks("3");
+}
+
+// Each of these faults sends the page whole in chunks, under the field that it names. Where a reader may find no
+// length in the header, the device ends the connection behind the body if the client has asked for that.
+TEST_P(SimulatedScanner, FramesThePageAsItsFaultSays)
+{
+    const std::tuple<Fault, std::string, bool> cases[] = {
+        {Fault::FoldedChunked, "\r\nTransfer-Encoding:\r\n chunked\r\n", true},
+        {Fault::FoldedIdentityChunked, "\r\nTransfer-Encoding: identity\r\n , chunked\r\nContent-Length: 1000000\r\n",
+         false},
+        {Fault::ChunkedGzip, "\r\nTransfer-Encoding: chunked, gzip\r\n", true},
+        {Fault::FoldedChunkedGzip, "\r\nTransfer-Encoding: chunked\r\n , gzip\r\n", false},
+        {Fault::ChunkedThenGzip, "\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", false},
+        {Fault::VerticalTabChunked, "\r\nTransfer-Encoding\v: chunked\r\n", true},
+        {Fault::FormFeedChunked, "\r\nTransfer-Encoding\f: chunked\r\n", true},
+        {Fault::ColonlessChunked, "\r\nTransfer-Encoding chunked\r\n", true},
+    };
+    unsigned job = 0;
+    for (const auto& [fault, field, endsTheConnection] : cases) {
+        SCOPED_TRACE(field);
+        m_scanner.Inject(fault);
+        CClient client = Connect();
+        ASSERT_EQ(client.Ask(PostJob()).status, 201);
+        client.Send(Get("/Scan/Jobs/" + std::to_string(++job) + "/Pages/1", "Connection: close\r\n"));
+        const Reply reply = client.ReceiveHead();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_NE(reply.head.find(field), std::string::npos) << reply.head;
+        EXPECT_TRUE(std::ranges::equal(client.ReceiveChunks(), *m_page.data,
+                                       [](char sent, std::uint8_t loaded) { return sent == char(loaded); }));
+        if (endsTheConnection) {
+            EXPECT_TRUE(client.HasEnded());
+        }
+        EXPECT_EQ(m_scanner.JobState(), "Completed");
+    }
 }
 
 TEST_P(SimulatedScanner, IsGoneFromMidPageUntilPluggedInAgain)
