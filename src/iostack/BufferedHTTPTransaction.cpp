@@ -33,22 +33,27 @@ bool SetUpSemaphore(CQuickSemaphore& semaphore, DWORD count, DWORD maximum)
 
 constexpr wchar_t kContentEncoding[] = L"Content-Encoding";
 
-// Why the body of a successful answer with this content coding, which may be missing, cannot be the page: bytes in a
-// coding are not the page's own. Null when they may be. What a page is labelled tells nothing: the device's own stub
-// labels every file as XML, and an embedded server labels what it does not know as text; the page's length, the lines
-// of its job and the decoder hold it.
-const wchar_t* WhyNotThePage(const wchar_t* contentEncoding)
+// Whether an answer with this header may be the page: S_OK, or the page's failure and why. Where a peer framed the body
+// by its own reading of the header, one that it may have read otherwise is refused; then a status outside 2xx, and a
+// content coding, for bytes in a coding are not the page's own. What a page is labelled tells nothing: the device's own
+// stub labels every file as XML, and an embedded server labels what it does not know as text; the page's length, the
+// lines of its job and the decoder hold it.
+HRESULT JudgeAsPage(const HTTPResponseHeader& header, const wchar_t*& why)
 {
-    const std::vector<std::wstring_view> codings = ListElements(TextOrEmpty(contentEncoding));
-    if (!std::ranges::all_of(codings,
-                             [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, L"identity"); }))
-        return L"its content is encoded";
-    return nullptr;
-}
-
-bool MayBeThePage(int status, const wchar_t* contentEncoding)
-{
-    return IsSuccessStatus(status) && !WhyNotThePage(contentEncoding);
+    why = header.framedByPeer ? header.WhyAPeerMayFrameOtherwise() : nullptr;
+    if (why)
+        return Error_Fail;
+    if (!IsSuccessStatus(header.statusCode)) {
+        why = L"its status is not one of success";
+        return ResultFromStatus(header.statusCode);
+    }
+    const std::vector<std::wstring_view> codings = ListElements(TextOrEmpty(header.Find(kContentEncoding)));
+    if (!std::ranges::all_of(
+            codings, [](std::wstring_view coding) { return XVUtils::EqualsIgnoringCase(coding, L"identity"); })) {
+        why = L"its content is encoded";
+        return Error_Fail;
+    }
+    return S_OK;
 }
 
 // The content callback's answer to a cancel or a failed wait.
@@ -95,7 +100,7 @@ HRESULT CBufferedHTTPTransaction::Initialize(IDeviceConnection* connection, DWOR
     m_cancelled = false;
     m_bytesArrived = 0;
 
-    m_client = XVUtils::DisposablePtr<IHTTPClient>::Adopt(CreateHTTPClient(connection));
+    m_client = XVUtils::DisposablePtr<CHTTPClient>::Adopt(CreateOwnHTTPClient(connection));
     XV_RETURN_IF(!m_client, E_FAIL);
 
     const DWORD count = std::min(bufferCount, kMaxBuffers);
@@ -243,10 +248,9 @@ HRESULT CBufferedHTTPTransaction::FetchBody()
     });
 
     XV_RETURN_IF_FAILED(m_client->Navigate(m_params, &*m_progress));
-    const int status = m_client->GetStatusCode();
-    XV_RETURN_IF(!IsSuccessStatus(status), ResultFromStatus(status));
-    const wchar_t* why = WhyNotThePage(m_client->GetHeaderEntry(kContentEncoding));
-    XV_FAIL_IF(why, Error_Fail, L"The answer is not the page: %s", why);
+    const wchar_t* why = nullptr;
+    const HRESULT judged = JudgeAsPage(m_client->GetResponseHeader(), why);
+    XV_FAIL_IF(FAILED(judged), judged, L"The answer is not the page: %s", why);
     return S_OK;
 }
 
@@ -304,14 +308,15 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
     return true;
 }
 
-// The body of an answer outside 2xx, or of one in a content coding, is read to its end and thrown away: it is not
-// what was asked for. Over USB the header has come before the body. The outside communicator hands the header over
-// only once the body has passed, and until then the body counts as wanted; the page fails behind it. Its reports of
-// each read would show the header sooner, but cost a copy of every byte of the page across its interface.
+// The body of an answer that is not the page is read to its end and thrown away: it is not what was asked for. Over USB
+// the header has come before the body. The outside communicator may put the header into the client's record before
+// the body, and the connection hands it on ahead; one that tells it only once the body has passed leaves the body
+// wanted until then, and the page fails behind it.
 bool CBufferedHTTPTransaction::MayBeWanted()
 {
-    const int status = m_client->GetStatusCode();
-    return status == 0 || MayBeThePage(status, m_client->GetHeaderEntry(kContentEncoding));
+    const HTTPResponseHeader& header = m_client->GetResponseHeader();
+    const wchar_t* why = nullptr;
+    return header.statusCode == 0 || SUCCEEDED(JudgeAsPage(header, why));
 }
 
 bool CBufferedHTTPTransaction::TakeEmptyBuffer()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iostack/IHTTPClient.h"
+#include "iostack/HTTPClient.h"
 #include "iostack/QuickSemaphore.h"
 #include "utils/Progress.h"
 #include "winapi/Handles.h"
@@ -41,16 +41,18 @@ public:
     HRESULT StartTransaction(IHTTPNavigateParams* params, XVUtils::IProgress* progress = nullptr);
 
     // Waits for data, and gives bytes of one buffer only. S_FALSE is the end of a complete body. A failed exchange, a
-    // status outside 2xx, or an answer whose content has a coding, is reported after the buffers that were full, and on
-    // every later call. Once the header is known, no further byte of such an answer is handed over.
+    // status outside 2xx, an answer whose content has a coding, or one whose framing the network communicator may have
+    // read otherwise, is reported after the buffers that were full, and on every later call. Once the header is known,
+    // no further byte of such an answer is handed over; it is known before the body over USB, and over the network
+    // where the communicator tells it before it hands the body over.
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();
     // Whether the worker ends within the time.
     bool WaitUntilComplete(DWORD milliseconds);
     // Once the worker has ended: S_OK after the whole body of a 2xx answer without a content coding, Error_Cancelled
-    // for one that a cancel or the progress object cut short, Error_Fail for one in a content coding, or why the
-    // exchange failed.
+    // for one that a cancel or the progress object cut short, Error_Fail for one in a content coding or with a framing
+    // that cannot be believed, or why the exchange failed.
     HRESULT GetResult() const { return m_httpClientError; }
 
     // The bytes of the body that have come so far, flushed ones included. Any thread may ask.
@@ -101,7 +103,7 @@ private:
     bool TakeEmptyBuffer();
     void PointAtFillBuffer(HTTP_CONTENT_BUFFER& window);
 
-    XVUtils::DisposablePtr<IHTTPClient> m_client;
+    XVUtils::DisposablePtr<CHTTPClient> m_client;
     IHTTPNavigateParams* m_params = nullptr;
     HRESULT m_httpClientError = S_OK;
 

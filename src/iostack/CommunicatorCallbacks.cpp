@@ -67,7 +67,11 @@ STDMETHODIMP CNavigateContentCallbackClient::OnContent(HTTP_CONTENT_BUFFER* wind
     }
 
     HTTP_CONTENT_BUFFER copy = *window;
-    const HRESULT answer = AskToGoOn([&] { return m_callback(&copy, ToParam(param)); });
+    const HRESULT answer = AskToGoOn([&] {
+        if (m_headerWatch && m_headerWatch())
+            m_headerWatch = nullptr;
+        return m_callback(&copy, ToParam(param));
+    });
     *window = copy;
     m_leftInWindow = copy.ulUsed;
     if (answer != S_OK)

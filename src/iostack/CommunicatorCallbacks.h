@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The objects through which the network communicator calls back. Each forwards at once, on the calling thread.
 namespace XVIOStack {
@@ -42,6 +43,10 @@ public:
 
     STDMETHODIMP OnContent(HTTP_CONTENT_BUFFER* window, ULONG_PTR param) override;
 
+    // Asked before each hand-over of content until it answers true, which it does once it has seen the answer's
+    // header; from then on it costs nothing. Set and cleared by the owner of the exchange, outside its callbacks.
+    void WatchForHeader(std::function<bool()> watch) { m_headerWatch = std::move(watch); }
+
     // Whether the callback has ever answered false.
     bool HasRefused() const { return m_refused; }
 
@@ -51,6 +56,7 @@ public:
 
 private:
     const HTTPContentCallback m_callback;
+    std::function<bool()> m_headerWatch;
     std::atomic<bool> m_refused = false;
     // Only one call at a time hands content over.
     std::uint64_t m_delivered = 0;

@@ -198,15 +198,29 @@ HRESULT CHTTPClient::SetContent(const BYTE* data, DWORD size)
 void CHTTPClient::SetHeaders(const char* headerText)
 {
     XV_LOG_FUNCTION();
-    m_header.entries.clear();
-    m_header.text = headerText ? headerText : "";
+    // Each answer is judged by its own header alone.
+    m_header.ClearFields();
+    m_header.framedByPeer = true;
     if (!headerText)
         return;
+    m_header.text = headerText;
 
     if (SUCCEEDED(m_header.ParseResponseHeader()))
         SetupAuthentication();
     else
         XV_LOG_ERROR(L"Failure parsing response headers");
+}
+
+void CHTTPClient::SetHeaderAhead(std::string headerText, int status)
+{
+    XV_LOG_FUNCTION();
+    m_header.ClearFields();
+    m_header.framedByPeer = true;
+    m_header.text = std::move(headerText);
+    // A header that cannot be read is refused once it is handed back, and until then tells what it can.
+    if (!m_header.text.empty() && FAILED(m_header.ParseResponseHeader()))
+        XV_LOG_ERROR(L"Failure parsing the response headers that came ahead of the body");
+    m_header.statusCode = status;
 }
 
 void CHTTPClient::SetupAuthentication()

@@ -41,8 +41,14 @@ public:
     void SetStatusCode(int status);
     HRESULT SetContent(const BYTE* data, DWORD size);
     void SetHeaders(const char* headerText);
+    // What the connection knows of the answer's status and header while its body still comes. It answers no challenge:
+    // the whole answer is handed back through the three above.
+    void SetHeaderAhead(std::string headerText, int status);
     // Tells the client that its caller's content callback has asked the connection to stop.
     void SetContentRefused() { m_content.SetRefused(); }
+
+    // The header of the last answer, or of the one that comes, as far as it is known. For the thread that navigates.
+    const HTTPResponseHeader& GetResponseHeader() const { return m_header; }
 
     // Every Location that the client has followed in its life; false when there is none.
     bool GetRedirectLocations(std::vector<std::wstring>& locations) const;

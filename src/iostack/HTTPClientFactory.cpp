@@ -1,6 +1,5 @@
 #include "iostack/HTTPClientFactory.h"
 
-#include "iostack/HTTPClient.h"
 #include "iostack/HTTPText.h"
 #include "logging/Log.h"
 
@@ -14,6 +13,11 @@ namespace XVIOStack {
 IHTTPClient* CreateHTTPClient(IDeviceConnection* connection)
 {
     XV_LOG_FUNCTION();
+    return CreateOwnHTTPClient(connection);
+}
+
+CHTTPClient* CreateOwnHTTPClient(IDeviceConnection* connection)
+{
     try {
         auto client = XVUtils::MakeDisposable<CHTTPClient>(connection);
         if (const wchar_t* root = std::wcschr(TextOrEmpty(connection->GetServiceAddress()), L'/'))

@@ -44,6 +44,16 @@ std::optional<DWORD> ParseDecimal(std::wstring_view text)
     return static_cast<DWORD>(number);
 }
 
+// The characters of a field's name.
+bool IsToken(std::string_view name)
+{
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::ranges::all_of(name, [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
 // Where the status starts: behind the first blank that is not followed by another. What comes before is not looked
 // at, because it may begin with the line end that an earlier chunked body left in the channel.
 size_t FindStatus(std::string_view header)
@@ -65,26 +75,45 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
     std::string_view rest = text;
     m_conflictingLengths = false;
     m_framingNameSpaced = false;
+    m_framingFolded = false;
+    m_lineNotAField = false;
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
     // A line that begins with a blank goes on with the one before: the fold counts as one blank. One right behind the
     // status line goes on with nothing, and is dropped.
     std::string unfolded;
+    bool folded = false;
+    bool allFields = true;
     while (!rest.empty()) {
         const size_t length = FindNextHeaderLen(rest);
         XV_RETURN_IF(length == 0, Error_Fail);
         const std::string_view line = rest.substr(0, length - kCrLf.size());
         rest.remove_prefix(length);
         if (line != SkipBlanks(line)) {
-            if (!unfolded.empty())
+            if (!unfolded.empty()) {
                 unfolded.append(1, ' ').append(TrimBlanks(line));
+                folded = true;
+            }
             continue;
         }
-        ParseHeader(unfolded);
+        allFields = ParseHeader(unfolded, folded) && allFields;
         unfolded = line;
+        folded = false;
     }
-    ParseHeader(unfolded);
+    allFields = ParseHeader(unfolded, folded) && allFields;
+    // Such a line may be a framing field to another reader, and nobody knows where the body ends.
+    XV_FAIL_IF(!allFields, Error_Fail, L"%s Error_Fail a line of the header is no field", XV_FUNCTION_NAME);
     return S_OK;
+}
+
+void HTTPResponseHeader::ClearFields()
+{
+    entries.clear();
+    text.clear();
+    m_conflictingLengths = false;
+    m_framingNameSpaced = false;
+    m_framingFolded = false;
+    m_lineNotAField = false;
 }
 
 HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
@@ -114,30 +143,34 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
     return S_OK;
 }
 
-// A line without its CR LF. Blanks between the name and its colon are removed, as a proxy removes them before it
-// forwards a response.
-void HTTPResponseHeader::ParseHeader(std::string_view line)
+// Blanks between the name and its colon are removed, as a proxy removes them before it forwards a response. An empty
+// line is the end of the header, and no field.
+bool HTTPResponseHeader::ParseHeader(std::string_view line, bool folded)
 {
+    if (line.empty())
+        return true;
     const size_t separator = line.find(':');
-    if (separator == std::string_view::npos)
-        return;
-    const std::string_view spelled = line.substr(0, separator);
+    const std::string_view spelled = line.substr(0, std::min(separator, line.size()));
     const std::string_view name = TrimBlanks(spelled);
-    if (name.empty())
-        return;
+    if (separator == std::string_view::npos || !IsToken(name)) {
+        m_lineNotAField = true;
+        return false;
+    }
     const std::string_view value = TrimBlanks(line.substr(separator + 1));
 
     const std::wstring wideName = Decode(name);
     const auto isField = [&](const wchar_t* field) { return XVUtils::EqualsIgnoringCase(wideName, field); };
-    if (name.size() != spelled.size() && std::ranges::any_of(kFramingFields, isField))
-        m_framingNameSpaced = true;
+    if (std::ranges::any_of(kFramingFields, isField)) {
+        m_framingNameSpaced = m_framingNameSpaced || name.size() != spelled.size();
+        m_framingFolded = m_framingFolded || folded;
+    }
     std::wstring decoded = Decode(value);
     const auto [entry, added] = entries.try_emplace(XVUtils::ToCi(wideName), decoded);
     if (added)
-        return;
+        return true;
     if (std::ranges::any_of(kCodingLists, isField)) {
         entry->second.append(L", ").append(decoded);
-        return;
+        return true;
     }
     // A later line replaces an earlier one, but two lengths that differ leave the body's end unknown.
     if (isField(kContentLength)) {
@@ -145,11 +178,12 @@ void HTTPResponseHeader::ParseHeader(std::string_view line)
         m_conflictingLengths = m_conflictingLengths || !earlier || earlier != ParseDecimal(decoded);
     }
     entry->second = std::move(decoded);
+    return true;
 }
 
 void HTTPResponseHeader::AddTrailer(std::string_view line)
 {
-    ParseHeader(line.substr(0, line.size() - kCrLf.size()));
+    ParseHeader(line.substr(0, line.size() - kCrLf.size()), false);
     text.insert(text.size() - kCrLf.size(), line);
 }
 
@@ -178,6 +212,19 @@ bool HTTPResponseHeader::HasOtherTransferCodings() const
     // A field without a coding says nothing that can be believed.
     const wchar_t* field = Find(kTransferEncoding);
     return field && (ListElements(field).empty() || (!TransferCodings().empty() && !IsContentChunked()));
+}
+
+const wchar_t* HTTPResponseHeader::WhyAPeerMayFrameOtherwise() const
+{
+    if (m_framingNameSpaced)
+        return L"a framing field is named with blanks before its colon";
+    if (m_framingFolded)
+        return L"a framing field is folded over lines";
+    if (HasOtherTransferCodings())
+        return L"the transfer codings are not chunked alone";
+    if (m_lineNotAField)
+        return L"a line of the header is no field";
+    return nullptr;
 }
 
 bool HTTPResponseHeader::IsContentLengthSpecified() const

@@ -13,8 +13,11 @@ inline constexpr DWORD kMaxContentLength = 0x7FFFFFFF;
 
 // The header of one response: its bytes as they came, and what they say.
 struct HTTPResponseHeader {
-    // Takes the status and the entries from `text`. Lines that are no entries are skipped.
+    // Takes the status and the entries from `text`. Fails when a line is no field (it has no colon, or its name is no
+    // token), after every other line has been taken.
     HRESULT ParseResponseHeader();
+    // Empties the entries and the text, and forgets what was seen in the lines of the header before.
+    void ClearFields();
     // Adds one line, with its CR LF, that came behind a chunked body.
     void AddTrailer(std::string_view line);
 
@@ -24,9 +27,11 @@ struct HTTPResponseHeader {
     // Whether the header names transfer codings that are not `chunked` alone, or none at all, which leave the body's
     // end unknown. `identity` is no coding.
     bool HasOtherTransferCodings() const;
-    // Whether a Transfer-Encoding or Content-Length came with blanks before its colon. It is read without them, but a
-    // peer that framed the body for us may have missed it.
-    bool HasSpacedFramingName() const { return m_framingNameSpaced; }
+    // Why a peer that framed the body by its own reading of this header may have found another end than this header
+    // gives: a Transfer-Encoding or Content-Length named with blanks before its colon or folded over lines, which we
+    // read without the blanks or unfolded, transfer codings that are not `chunked` alone, or a line that is no field.
+    // Null when there is none of these.
+    const wchar_t* WhyAPeerMayFrameOtherwise() const;
     bool IsContentLengthSpecified() const;
     // Nothing when the header is missing, is not all digits, states more than kMaxContentLength, or was given twice
     // with different lengths.
@@ -37,15 +42,21 @@ struct HTTPResponseHeader {
     std::wstring statusText;
     std::string text;
     ResponseHeaders entries;
+    // Whether a peer, the network communicator, framed the body by its own reading of this header.
+    bool framedByPeer = false;
 
 private:
-    HRESULT ParseStatusFromHeader(std::string_view& rest);
-    void ParseHeader(std::string_view line);
+    // Whether the line, without its CR LF and with the lines that continue it joined by blanks, is a field.
+    bool ParseHeader(std::string_view line, bool folded);
 
     std::vector<std::wstring_view> TransferCodings() const;
 
+    HRESULT ParseStatusFromHeader(std::string_view& rest);
+
     bool m_conflictingLengths = false;
     bool m_framingNameSpaced = false;
+    bool m_framingFolded = false;
+    bool m_lineNotAField = false;
 };
 
 // The length of the first line with its CR LF; 0 when there is no whole line.

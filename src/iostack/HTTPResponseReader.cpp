@@ -96,8 +96,7 @@ HRESULT CHTTPResponseReader::Advance(CProgressAggregator& steps)
 
 HRESULT CHTTPResponseReader::Start(IProgress& progress)
 {
-    m_header.entries.clear();
-    m_header.text.clear();
+    m_header.ClearFields();
     m_content.Reset();
     m_state = rs_readHeader;
     return progress.Refresh() ? S_OK : Error_Cancelled;

@@ -389,6 +389,19 @@ HRESULT CIONetworkProxyCom::NavigateOrThrow(IHTTPNavigateParams* params, CHTTPCl
         if (client && request.WasContentRefused())
             client->SetContentRefused();
     });
+    // The communicator may have put the answer's status and header into the client's record before it hands over the
+    // body, and then the body is judged by them before the first of it is handed on. A call that fails leaves the
+    // client without an answer, as it began.
+    bool handedAhead = false;
+    bool handedBack = false;
+    if (client) {
+        request.WatchForHeader([&] { return handedAhead = clientInfo.HandHeaderAhead(*client); });
+    }
+    const XVWinApi::ScopeExit endWatch([&] {
+        request.WatchForHeader(nullptr);
+        if (handedAhead && !handedBack)
+            client->SetHeaderAhead({}, 0);
+    });
 
     CIOProgressWrapper wrapper(progress);
     const HRESULT hr = Forward(L"Navigate", [&](ICommunicator& communicator) {
@@ -400,6 +413,7 @@ HRESULT CIONetworkProxyCom::NavigateOrThrow(IHTTPNavigateParams* params, CHTTPCl
 
     if (params)
         request.HandBack(*params);
+    handedBack = true;
     if (client)
         XV_RETURN_IF_FAILED(clientInfo.HandBack(*client));
     XV_RETURN(request.Get().result);

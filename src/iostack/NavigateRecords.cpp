@@ -85,6 +85,12 @@ void CNavigateRequestRecord::FillCallbacks(IHTTPNavigateParams& params)
     m_record.readContentCallback = m_readContent.get();
 }
 
+void CNavigateRequestRecord::WatchForHeader(std::function<bool()> watch)
+{
+    if (m_readContent)
+        m_readContent->WatchForHeader(std::move(watch));
+}
+
 void CNavigateRequestRecord::HandBack(IHTTPNavigateParams& params) const
 {
     params.SetURI(TextOrEmpty(m_record.uri));
@@ -150,10 +156,9 @@ HRESULT CNavigateClientRecord::HandBack(CHTTPClient& client) const
     client.m_header.statusText = FromBstr(m_record.statusText);
     client.SetHeaders(CharactersToBytes(FromBstr(m_record.headerText)).c_str());
     client.SetStatusCode(static_cast<int>(m_record.statusCode));
-    // We read such a field without its blanks; the communicator, which framed the body, may have taken it for another.
-    XV_FAIL_IF(client.m_header.HasSpacedFramingName(), IOError_Fail,
-               L"IONetworkProxyCom - Navigate: the body's framing is named with blanks before its colon, and the "
-               L"communicator may have read the body otherwise");
+    const wchar_t* why = client.m_header.WhyAPeerMayFrameOtherwise();
+    XV_FAIL_IF(why, IOError_Fail,
+               L"IONetworkProxyCom - Navigate: %s, and the communicator may have read the body otherwise", why);
     client.m_content.Truncate(m_record.contentLength);
     XV_RETURN_IF((m_record.content.vt & VT_ARRAY) == 0, S_OK);
 
@@ -163,6 +168,15 @@ HRESULT CNavigateClientRecord::HandBack(CHTTPClient& client) const
     const HRESULT hr = client.SetContent(content->data(), m_record.contentLength);
     XV_RETURN_IF(hr == Error_OutOfMemory, hr);
     return SUCCEEDED(hr) ? S_OK : IOError_Fail;
+}
+
+// The client starts each exchange with no answer, and so the record with no status.
+bool CNavigateClientRecord::HandHeaderAhead(CHTTPClient& client) const
+{
+    if (m_record.statusCode == 0)
+        return false;
+    client.SetHeaderAhead(CharactersToBytes(FromBstr(m_record.headerText)), static_cast<int>(m_record.statusCode));
+    return true;
 }
 
 } // namespace XVIOStack

@@ -20,6 +20,8 @@ public:
     NetworkCommunicatorComLib::NAVIGATE_REQUEST& Get() { return m_record; }
     bool WasContentRefused() const { return m_readContent && m_readContent->HasRefused(); }
     bool DidContentOverflow() const { return m_readContent && m_readContent->HasOverflowed(); }
+    // Asked before the content's hand-overs, until it answers true. Null ends the watch.
+    void WatchForHeader(std::function<bool()> watch);
 
 private:
     void FillCallbacks(IHTTPNavigateParams& params);
@@ -41,6 +43,9 @@ public:
     void Fill(const CHTTPClient& client);
     // Fails when the content is not what the record says it is, or the client cannot take it.
     HRESULT HandBack(CHTTPClient& client) const;
+    // Gives the client the status and the header that the communicator has put into the record while the body still
+    // comes. False while it has put no status there.
+    bool HandHeaderAhead(CHTTPClient& client) const;
 
     NetworkCommunicatorComLib::NAVIGATE_CLIENT_INFO& Get() { return m_record; }
 

@@ -132,7 +132,8 @@ struct INetworkCommunicator : IUnknown {
     // Only S_OK means yes.
     virtual HRESULT STDMETHODCALLTYPE IsOpen() = 0;
     virtual HRESULT STDMETHODCALLTYPE IsHTTPCapable() = 0;
-    // The records are valid after S_OK only.
+    // The records are valid after S_OK only. The status and the header that the communicator has put into the client
+    // record by a hand-over of content are taken, on that call's thread, for those of the answer whose body comes.
     virtual HRESULT STDMETHODCALLTYPE Navigate(NAVIGATE_REQUEST* request, NAVIGATE_CLIENT_INFO* client,
                                                IProgressWrapper* progress) = 0;
 };

@@ -93,6 +93,14 @@ TEST_F(Communicator, StreamsAPageToAnotherApartmentAndReportsOneThatIsCutShort)
         {"garbage\r\n\r\n", Error_Fail, 0},
         {"HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nsorry", 0x801901F4, 0},
         {"HTTP/1.1 401 Who\r\nContent-Length: 25\r\n\r\n" + body, 0x80190191, 0},
+        // The communicator tells the status and the header before the body, which spans buffers, and none of it is
+        // handed over.
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body, 0x801901F4, 0},
+        {"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n", 0x80190194, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + body, Error_Fail, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n", Error_Fail, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n", Error_Fail, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n", Error_Fail, 0},
     };
     for (const auto& [response, expected, delivered] : cases) {
         SCOPED_TRACE(response);

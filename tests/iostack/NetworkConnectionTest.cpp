@@ -27,6 +27,32 @@ std::string NonceCountIn(std::string_view text)
     return start == std::string_view::npos ? "" : std::string(text.substr(start + 5, 8));
 }
 
+enum class Told { BeforeTheBody, BehindTheBody };
+
+// A communicator that streams the body a byte at a time into the caller's window, and puts the answer's status and
+// header into the client's record before the body or behind it.
+auto StreamedAnswer(const std::string& header, const std::string& body, Told told)
+{
+    return [=](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        EXPECT_EQ(request.readStatusCallback, nullptr);
+        const auto tell = [&] {
+            info.statusCode = static_cast<DWORD>(std::stoi(header.substr(9, 3)));
+            Put(info.headerText, BytesToCharacters(header).c_str());
+        };
+        if (told == Told::BeforeTheBody)
+            tell();
+        for (const char byte : body) {
+            HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
+            window.pBuffer[window.ulUsed++] = byte;
+            if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
+                return E_ABORT;
+        }
+        if (told == Told::BehindTheBody)
+            tell();
+        return S_OK;
+    };
+}
+
 std::string Redirection(const std::string& status, const std::string& location)
 {
     return "HTTP/1.1 " + status + " Elsewhere\r\nLocation: " + location + "\r\n\r\n";
@@ -227,10 +253,25 @@ TEST_F(NetworkConnection, AnExchangeThatWentWrongInAnyWayFails)
         CBodyCollector collector(params, 4);
         EXPECT_EQ(client->Navigate(&params, nullptr), Error_Fail) << &spoil - spoilers;
     }
+
+    // Nor is the status that the communicator told ahead of the body left behind.
+    script.navigate = [](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+        Respond(info, "");
+        request.contentBuffer->pBuffer[request.contentBuffer->ulUsed++] = 'a';
+        EXPECT_EQ(request.readContentCallback->OnContent(request.contentBuffer, request.readContentParam), S_OK);
+        return E_FAIL;
+    };
+    CHTTPNavigateParams params = Request(L"/a");
+    CBodyCollector collector(params, 4);
+    EXPECT_EQ(client->Navigate(&params, nullptr), Error_Fail);
+    EXPECT_EQ(collector.body, "a");
+    EXPECT_EQ(client->GetStatusCode(), 0);
+    EXPECT_EQ(client->GetHeaderEntry(L"ETag"), nullptr);
 }
 
-// The communicator frames the body itself. A field that frames it, spelled with blanks before its colon, may have been
-// missed there, and the answer is refused; any other field is read without the blanks, and lines of any length stay.
+// The communicator frames the body itself. A field that frames it, spelled with blanks before its colon or folded, or
+// transfer codings that are not chunked alone, or a line that is no field, may have been read otherwise there, and the
+// answer is refused; any other field is read without the blanks and unfolded, and lines of any length stay.
 TEST_F(NetworkConnection, EveryLineOfTheHeaderHandedBackIsReadOrTheAnswerRefused)
 {
     const std::string location = "http://192.0.2.1/" + std::string(8000, 'l');
@@ -240,6 +281,15 @@ TEST_F(NetworkConnection, EveryLineOfTheHeaderHandedBackIsReadOrTheAnswerRefused
         {"X-Long: " + std::string(70000, 'v'), S_OK, L"X-Long", std::string(70000, 'v')},
         {"Transfer-Encoding : chunked", Error_Fail, nullptr, ""},
         {"Content-Length\t: 6", Error_Fail, nullptr, ""},
+        {"X-Folded: a\r\n\tb", S_OK, L"X-Folded", "a b"},
+        {"Transfer-Encoding: identity", S_OK, L"Transfer-Encoding", "identity"},
+        {"Transfer-Encoding:\r\n chunked", Error_Fail, nullptr, ""},
+        {"Content-Length: 6\r\nTransfer-Encoding: identity\r\n\t, chunked", Error_Fail, nullptr, ""},
+        {"Content-Length:\r\n 6", Error_Fail, nullptr, ""},
+        {"Transfer-Encoding: chunked, gzip", Error_Fail, nullptr, ""},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip", Error_Fail, nullptr, ""},
+        {"Transfer-Encoding\v: chunked", Error_Fail, nullptr, ""},
+        {"Transfer-Encoding chunked", Error_Fail, nullptr, ""},
     };
     const auto client = MakeDisposable<CHTTPClient>(Connect().get());
     for (const auto& [line, result, name, value] : cases) {
@@ -500,39 +550,114 @@ TEST_F(NetworkConnection, WhatAnExchangeSetsForAWhileIsBackForTheNext)
     }
 }
 
-// The communicator hands the header over only once the body has passed. Each report of a read would cost a copy of
-// its bytes across the communicator's interface, so a page asks for none: until its header comes, its body counts as
-// wanted, and an answer that is not the page fails behind the buffers that were full, never as a good page.
-TEST_F(NetworkConnection, APageAsksForNoReportOfItsReadsAndIsJudgedByTheHeaderHandedBack)
+// What a page of ten-byte buffers hands over of an answer that is not the page, and the result, where the communicator
+// tells the status and the header before the body, and where it tells them only once the body has passed. Each report
+// of a read would cost a copy of its bytes across the communicator's interface, so a page asks for none: where the
+// header comes only behind the body, the body counts as wanted until then, and all that can be done is to fail the page
+// behind the buffers that were full, never to take it for a good one.
+TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBeforeItsBody)
 {
-    const std::string body = "0123456789abcdefghijKLMNO";
-    // Two of the three buffers of ten bytes were full when the body ended.
-    const std::string fullBuffers = body.substr(0, 20);
-    // The header handed over, the result and what is handed over of the body.
-    const std::tuple<std::string, HRESULT, std::string> cases[] = {
-        {"HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n", S_FALSE, body},
-        {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", S_FALSE, body},
-        {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", Error_Fail, fullBuffers},
-        {"HTTP/1.1 500 Oops\r\n\r\n", 0x801901F4, fullBuffers},
+    const std::tuple<std::string, HRESULT> cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 25\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 25\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nX-Folded: a\r\n b\r\nContent-Length: 25\r\n", S_FALSE},
+        {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", Error_Fail},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n", 0x801901F4},
+        {"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n", 0x80190194},
+        // The communicator framed the body by its own reading of these.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length\t: 25\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n , chunked\r\nContent-Length: 25\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nContent-Length:\r\n\t25\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked,\r\n gzip\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding\v: chunked\r\n", Error_Fail},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding chunked\r\n", Error_Fail},
     };
     const auto connection = Connect();
-    for (const auto& [header, result, handedOver] : cases) {
-        SCOPED_TRACE(header);
-        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
-            EXPECT_EQ(request.readStatusCallback, nullptr);
-            for (const char byte : body) {
-                HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
-                window.pBuffer[window.ulUsed++] = byte;
-                if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
-                    return E_ABORT;
+    for (const auto& [header, result] : cases) {
+        for (const std::string body : {"0123456789abcdefghijKLMNO", "01234"}) {
+            for (const Told told : {Told::BeforeTheBody, Told::BehindTheBody}) {
+                SCOPED_TRACE(testing::Message() << header << body.size() << " bytes, told "
+                                                << (told == Told::BeforeTheBody ? "before" : "behind"));
+                script.navigate = StreamedAnswer(header + "\r\n", body, told);
+                const Outcome outcome = StreamPage(*connection, L"/page", 10);
+                EXPECT_EQ(outcome.result, result);
+                const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
+                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BeforeTheBody ? "" : fullBuffers);
             }
-            info.statusCode = static_cast<DWORD>(std::stoi(header.substr(9, 3)));
-            Put(info.headerText, BytesToCharacters(header).c_str());
-            return S_OK;
+        }
+    }
+}
+
+// A page whose request the communicator answers again after a challenge, and which put the challenge's header into the
+// record first, is judged by the header of the answer whose body comes.
+TEST_F(NetworkConnection, APageIsJudgedByTheAnswerThatBringsItsBody)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::tuple<std::string, HRESULT> answers[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n", S_FALSE},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n", 0x801901F4},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", Error_Fail},
+    };
+    for (const auto& [header, result] : answers) {
+        SCOPED_TRACE(header);
+        const auto answer = StreamedAnswer(header, body, Told::BeforeTheBody);
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper& progress) {
+            info.statusCode = 401;
+            Put(info.headerText, L"HTTP/1.1 401 Who\r\nWWW-Authenticate: Basic realm=r\r\n\r\n");
+            return answer(request, info, progress);
         };
-        const Outcome outcome = StreamPage(*connection, L"/page", 10);
-        EXPECT_EQ(outcome.result, result);
-        EXPECT_EQ(outcome.bytes, handedOver);
+        const Outcome answered = StreamPage(*Connect(), L"/page", 10);
+        EXPECT_EQ(answered.result, result);
+        EXPECT_EQ(answered.bytes, result == S_FALSE ? body : "");
+    }
+}
+
+// Each answer is judged by its own header alone, whatever the one before it on the same client had: a document handed
+// back whole, or a body that streams, told before it or behind it.
+TEST_F(NetworkConnection, ARefusedAnswerLeavesNothingBehindForTheNext)
+{
+    const std::string refused[] = {
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length:\r\n 6\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding\f: chunked\r\n\r\n",
+    };
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    const auto client = MakeDisposable<CHTTPClient>(Connect().get());
+    for (const std::string& first : refused) {
+        for (const Told told : {Told::BeforeTheBody, Told::BehindTheBody}) {
+            for (const bool streamed : {true, false}) {
+                SCOPED_TRACE(testing::Message() << first << (streamed ? "streamed" : "handed back"));
+                for (const std::string* header : {&first, &good}) {
+                    script.navigate = [&](NAVIGATE_REQUEST&, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
+                        info.statusCode = 200;
+                        Put(info.headerText, BytesToCharacters(*header).c_str());
+                        Put(info.content, "answer");
+                        info.contentLength = 6;
+                        return S_OK;
+                    };
+                    if (streamed)
+                        script.navigate = StreamedAnswer(*header, "answer", told);
+                    CHTTPNavigateParams params = Request(L"/a");
+                    std::optional<CBodyCollector> collector;
+                    if (streamed)
+                        collector.emplace(params, 16);
+                    const HRESULT result = client->Navigate(&params, nullptr);
+                    if (header == &good) {
+                        EXPECT_EQ(result, S_OK);
+                        EXPECT_EQ(streamed ? collector->body : BodyOf(*client), "answer");
+                    } else {
+                        EXPECT_EQ(result, Error_Fail);
+                    }
+                }
+            }
+        }
     }
 }
 

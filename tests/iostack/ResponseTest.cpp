@@ -187,6 +187,13 @@ TEST(Response, AMalformedOneIsRefused)
         cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") + codings +
                                "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
                            Error_IO_Read_Fail, true, 200);
+    // A line that is no field, which another reader may take for one, or for none: its name is no token, or it has no
+    // colon.
+    for (const char* line : {"Transfer-Encoding\v: chunked", "Transfer-Encoding\f: chunked",
+                             "Transfer\vEncoding: chunked", "Transfer-Encoding chunked", ": chunked",
+                             "Transfer Encoding: chunked", "Transfer-Encoding\xA0: chunked", "X-Note"})
+        cases.emplace_back(std::string("HTTP/1.1 200 OK\r\n") + line + "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+                           Error_IO_Read_Fail, true, 200);
     for (const char* length : {"-1", "abc", "+5", "", "5 5", "5,5", "0x5", "5x"})
         cases.emplace_back(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhello",
                            Error_IO_Read_Fail, true, 200);
@@ -217,7 +224,7 @@ TEST(Response, ASizeLineMayLieAcrossTheEndOfTheFirstRead)
 
 TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
 {
-    const std::string header = "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \t\xE9\x80 a \r\nX:1:2\r\nY:\r\n: nameless\r\n"
+    const std::string header = "HTTP/1.1 200 OK\r\netag: old\r\nETAG: \t\xE9\x80 a \r\nX:1:2\r\nY:\r\n"
                                "Long: " +
                                std::string(1024, 'x') + "\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n";
     CScriptedClient client({header + "\r\n0\r\nX-Sum:1 \r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"});
@@ -234,6 +241,20 @@ TEST(Response, HeadersAreFoundInAnyCaseAndTrailersJoinThem)
     ASSERT_EQ(client.Get(), S_OK);
     EXPECT_EQ(client->GetHeaderEntry(L"ETag"), nullptr);
     EXPECT_EQ(client->GetContentLength(), -1);
+}
+
+// A refused answer leaves nothing of its header for the next one on the same client.
+TEST(Response, ARefusedAnswerLeavesNothingBehindForTheNext)
+{
+    for (const char* refused : {"Transfer-Encoding\v: chunked\r\n", "Transfer-Encoding: gzip, chunked\r\n",
+                                "Content-Length: 2\r\nContent-Length: 3\r\n", "Transfer-Encoding chunked\r\n"}) {
+        SCOPED_TRACE(refused);
+        CScriptedClient client({std::string("HTTP/1.1 200 OK\r\n") + refused + "\r\n2\r\nhi\r\n0\r\n\r\n",
+                                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"});
+        EXPECT_EQ(client.Get(), Error_IO_Read_Fail);
+        EXPECT_EQ(client.Get(), S_OK);
+        EXPECT_EQ(BodyOf(*client.client), "hi");
+    }
 }
 
 // A folded line goes on with one blank in place of the fold; the header stays as it came.

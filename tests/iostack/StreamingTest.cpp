@@ -310,6 +310,9 @@ TEST_F(Streaming, OnlyAWholeBodyEndsWellAndOnlyItsLastBufferIsDelivered)
         {"HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n" + body, Error_IO_Read_Fail, 20},
         {"HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n" + body, 0x801901F4, 0},
         {"HTTP/1.1 401 Who\r\nContent-Length: 25\r\n\r\n" + body, 0x80190191, 0},
+        // A framing that is no field: the chunk lines would be taken for the page.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding\v: chunked\r\n\r\n19\r\n" + body + "\r\n0\r\n\r\n", Error_IO_Read_Fail,
+         0},
         // An interim answer, and no final one after it, also when its body is longer than a buffer.
         {"HTTP/1.1 199 Odd\r\nContent-Length: 5\r\n\r\nabcde", Error_IO_Read_Fail, 0},
         {"HTTP/1.1 199 Odd\r\nContent-Length: 25\r\n\r\n" + body, Error_IO_Read_Fail, 0},
