@@ -27,10 +27,10 @@ std::string NonceCountIn(std::string_view text)
     return start == std::string_view::npos ? "" : std::string(text.substr(start + 5, 8));
 }
 
-enum class Told { BeforeTheBody, BehindTheBody };
+enum class Told { BeforeTheBody, AfterItsFirstBytes, BehindTheBody };
 
 // A communicator that streams the body a byte at a time into the caller's window, and puts the answer's status and
-// header into the client's record before the body or behind it.
+// header into the client's record before the body, behind its first three bytes or behind it.
 auto StreamedAnswer(const std::string& header, const std::string& body, Told told)
 {
     return [=](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
@@ -41,13 +41,16 @@ auto StreamedAnswer(const std::string& header, const std::string& body, Told tol
         };
         if (told == Told::BeforeTheBody)
             tell();
-        for (const char byte : body) {
+        for (size_t at = 0; at < body.size(); ++at) {
+            if (told == Told::AfterItsFirstBytes && at == 3)
+                tell();
+            const char byte = body[at];
             HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
             window.pBuffer[window.ulUsed++] = byte;
             if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
                 return E_ABORT;
         }
-        if (told == Told::BehindTheBody)
+        if (told == Told::BehindTheBody || (told == Told::AfterItsFirstBytes && body.size() <= 3))
             tell();
         return S_OK;
     };
@@ -581,14 +584,15 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBefore
     const auto connection = Connect();
     for (const auto& [header, result] : cases) {
         for (const std::string body : {"0123456789abcdefghijKLMNO", "01234"}) {
-            for (const Told told : {Told::BeforeTheBody, Told::BehindTheBody}) {
+            // A communicator may fill the record at any hand-over of content, before the first buffer is full.
+            for (const Told told : {Told::BeforeTheBody, Told::AfterItsFirstBytes, Told::BehindTheBody}) {
                 SCOPED_TRACE(testing::Message() << header << body.size() << " bytes, told "
-                                                << (told == Told::BeforeTheBody ? "before" : "behind"));
+                                                << static_cast<int>(told));
                 script.navigate = StreamedAnswer(header + "\r\n", body, told);
                 const Outcome outcome = StreamPage(*connection, L"/page", 10);
                 EXPECT_EQ(outcome.result, result);
                 const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
-                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BeforeTheBody ? "" : fullBuffers);
+                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BehindTheBody ? fullBuffers : "");
             }
         }
     }
