@@ -290,12 +290,15 @@ TEST(ScanJob, StoppingInMidPageCancelsTheDeviceJob)
 
 // The device has sent the whole page before the caller stops it short of its last line, and may have ended the job. The
 // stop is the caller's cancel all the same, as it is when the page is still coming; a job that goes on to the next
-// sheet is cancelled, one that the device has ended is not.
+// sheet is cancelled, one that the device has ended is not. The stop may come while the driver still takes the page's
+// last bytes in, or once its answer has ended, as it has on a fast link.
 TEST(ScanJob, StoppingInMidPageIsACancelThoughThePageHasAllCome)
 {
-    for (const bool feeder : {false, true}) {
-        SCOPED_TRACE(feeder ? "the feeder, with a sheet to come" : "the platen");
+    for (const auto& [feeder, answerEnded] : {std::pair(false, false), {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << (feeder ? "the feeder, with a sheet to come" : "the platen")
+                                        << (answerEnded ? ", its answer ended" : ""));
         CScannerBench bench;
+        const auto capabilities = bench.NewCapabilities();
         const Rig::Page page = SmallPage();
         if (feeder)
             bench.LoadFeeder({page, SmallPage(2)});
@@ -307,6 +310,11 @@ TEST(ScanJob, StoppingInMidPageIsACancelThoughThePageHasAllCome)
         // The page fits in what the driver reads ahead.
         while (bench.scanner.PageBytesSent() < page.data->size())
             std::this_thread::yield();
+        // Another request on the device's channel waits for the page's answer to end.
+        std::wstring model;
+        if (answerEnded) {
+            ASSERT_EQ(capabilities->GetModelName(model), S_OK);
+        }
 
         bool cancelled = false;
         EXPECT_EQ(job.StopScan(cancelled, false), E_SCAN_CANCELLED);

@@ -311,6 +311,16 @@ TEST(ScanPage, WhoseExchangeFailsAfterItsLinesEndsAJobThatGoesOn)
         EXPECT_EQ(bench.scanner.JobState(), "Canceled");
         EXPECT_FALSE(bench.Job().IsADFScanJobInProgress());
         bench.ExpectRecovery();
+
+        // The failure was that page's: the next feeder job goes from sheet to sheet, and nobody cancels it.
+        SCOPED_TRACE("a feeder job after it");
+        const Rig::Page sheets[] = {SmallPage(3), SmallPage(4)};
+        bench.LoadFeeder({std::begin(sheets), std::end(sheets)});
+        bench.ExpectPage(sheets[0]);
+        EXPECT_TRUE(bench.Job().IsADFScanJobInProgress());
+        bench.ExpectPage(sheets[1]);
+        EXPECT_EQ(bench.Sent("PUT").size(), 1U);
+        EXPECT_EQ(bench.scanner.JobState(), "Completed");
     }
 }
 

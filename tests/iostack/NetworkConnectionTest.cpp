@@ -27,11 +27,12 @@ std::string NonceCountIn(std::string_view text)
     return start == std::string_view::npos ? "" : std::string(text.substr(start + 5, 8));
 }
 
-enum class Told { BeforeTheBody, BehindTheBody };
+enum class Told { BeforeTheBody, AfterItsFirstBytes, BehindTheBody };
 
-// A communicator that streams the body a byte at a time into the caller's window, and puts the answer's status and
-// header into the client's record before the body or behind it.
-auto StreamedAnswer(const std::string& header, const std::string& body, Told told)
+// A communicator that streams the body into the caller's window a byte at a time, or as much as the window holds at
+// each hand-over, and puts the answer's status and header into the client's record before the body, behind its first
+// three bytes or behind it.
+auto StreamedAnswer(const std::string& header, const std::string& body, Told told, bool windowAtATime = false)
 {
     return [=](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
         EXPECT_EQ(request.readStatusCallback, nullptr);
@@ -41,13 +42,21 @@ auto StreamedAnswer(const std::string& header, const std::string& body, Told tol
         };
         if (told == Told::BeforeTheBody)
             tell();
-        for (const char byte : body) {
+        for (size_t at = 0; at < body.size();) {
+            if (told == Told::AfterItsFirstBytes && at == 3)
+                tell();
             HTTP_CONTENT_BUFFER& window = *request.contentBuffer;
-            window.pBuffer[window.ulUsed++] = byte;
+            size_t count = windowAtATime ? window.ulCapacity - window.ulUsed : 1;
+            if (told == Told::AfterItsFirstBytes && at < 3)
+                count = std::min<size_t>(count, 3 - at);
+            count = std::min(count, body.size() - at);
+            std::copy_n(body.data() + at, count, window.pBuffer + window.ulUsed);
+            window.ulUsed += static_cast<ULONG>(count);
+            at += count;
             if (request.readContentCallback->OnContent(&window, request.readContentParam) != S_OK)
                 return E_ABORT;
         }
-        if (told == Told::BehindTheBody)
+        if (told == Told::BehindTheBody || (told == Told::AfterItsFirstBytes && body.size() <= 3))
             tell();
         return S_OK;
     };
@@ -604,14 +613,18 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBefore
     const auto connection = Connect();
     for (const auto& [header, result] : cases) {
         for (const std::string body : {"0123456789abcdefghijKLMNO", "01234"}) {
-            for (const Told told : {Told::BeforeTheBody, Told::BehindTheBody}) {
-                SCOPED_TRACE(testing::Message() << header << body.size() << " bytes, told "
-                                                << (told == Told::BeforeTheBody ? "before" : "behind"));
-                script.navigate = StreamedAnswer(header + "\r\n", body, told);
-                const Outcome outcome = StreamPage(*connection, L"/page", 10);
-                EXPECT_EQ(outcome.result, result);
-                const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
-                EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BeforeTheBody ? "" : fullBuffers);
+            // A communicator may fill the record at any hand-over of content, before the first buffer is full.
+            for (const Told told : {Told::BeforeTheBody, Told::AfterItsFirstBytes, Told::BehindTheBody}) {
+                for (const bool windowAtATime : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << header << body.size() << " bytes, told " << static_cast<int>(told)
+                                 << (windowAtATime ? ", a window at a time" : ""));
+                    script.navigate = StreamedAnswer(header + "\r\n", body, told, windowAtATime);
+                    const Outcome outcome = StreamPage(*connection, L"/page", 10);
+                    EXPECT_EQ(outcome.result, result);
+                    const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
+                    EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BehindTheBody ? fullBuffers : "");
+                }
             }
         }
     }
