@@ -73,17 +73,13 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
 {
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseResponseHeader");
     std::string_view rest = text;
-    m_conflictingLengths = false;
-    m_framingNameSpaced = false;
-    m_framingFolded = false;
-    m_lineNotAField = false;
+    m_marks = {};
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
     // A line that begins with a blank goes on with the one before: the fold counts as one blank. One right behind the
     // status line goes on with nothing, and is dropped.
     std::string unfolded;
     bool folded = false;
-    bool allFields = true;
     while (!rest.empty()) {
         const size_t length = FindNextHeaderLen(rest);
         XV_RETURN_IF(length == 0, Error_Fail);
@@ -96,13 +92,13 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
             }
             continue;
         }
-        allFields = ParseHeader(unfolded, folded) && allFields;
+        ParseHeader(unfolded, folded);
         unfolded = line;
         folded = false;
     }
-    allFields = ParseHeader(unfolded, folded) && allFields;
+    ParseHeader(unfolded, folded);
     // Such a line may be a framing field to another reader, and nobody knows where the body ends.
-    XV_FAIL_IF(!allFields, Error_Fail, L"%s Error_Fail a line of the header is no field", XV_FUNCTION_NAME);
+    XV_FAIL_IF(m_marks.lineNotAField, Error_Fail, L"%s Error_Fail a line of the header is no field", XV_FUNCTION_NAME);
     return S_OK;
 }
 
@@ -110,10 +106,7 @@ void HTTPResponseHeader::ClearFields()
 {
     entries.clear();
     text.clear();
-    m_conflictingLengths = false;
-    m_framingNameSpaced = false;
-    m_framingFolded = false;
-    m_lineNotAField = false;
+    m_marks = {};
 }
 
 HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
@@ -145,40 +138,39 @@ HRESULT HTTPResponseHeader::ParseStatusFromHeader(std::string_view& rest)
 
 // Blanks between the name and its colon are removed, as a proxy removes them before it forwards a response. An empty
 // line is the end of the header, and no field.
-bool HTTPResponseHeader::ParseHeader(std::string_view line, bool folded)
+void HTTPResponseHeader::ParseHeader(std::string_view line, bool folded)
 {
     if (line.empty())
-        return true;
+        return;
     const size_t separator = line.find(':');
     const std::string_view spelled = line.substr(0, std::min(separator, line.size()));
     const std::string_view name = TrimBlanks(spelled);
     if (separator == std::string_view::npos || !IsToken(name)) {
-        m_lineNotAField = true;
-        return false;
+        m_marks.lineNotAField = true;
+        return;
     }
     const std::string_view value = TrimBlanks(line.substr(separator + 1));
 
     const std::wstring wideName = Decode(name);
     const auto isField = [&](const wchar_t* field) { return XVUtils::EqualsIgnoringCase(wideName, field); };
     if (std::ranges::any_of(kFramingFields, isField)) {
-        m_framingNameSpaced = m_framingNameSpaced || name.size() != spelled.size();
-        m_framingFolded = m_framingFolded || folded;
+        m_marks.framingNameSpaced = m_marks.framingNameSpaced || name.size() != spelled.size();
+        m_marks.framingFolded = m_marks.framingFolded || folded;
     }
     std::wstring decoded = Decode(value);
     const auto [entry, added] = entries.try_emplace(XVUtils::ToCi(wideName), decoded);
     if (added)
-        return true;
+        return;
     if (std::ranges::any_of(kCodingLists, isField)) {
         entry->second.append(L", ").append(decoded);
-        return true;
+        return;
     }
     // A later line replaces an earlier one, but two lengths that differ leave the body's end unknown.
     if (isField(kContentLength)) {
         const std::optional<DWORD> earlier = ParseDecimal(entry->second);
-        m_conflictingLengths = m_conflictingLengths || !earlier || earlier != ParseDecimal(decoded);
+        m_marks.conflictingLengths = m_marks.conflictingLengths || !earlier || earlier != ParseDecimal(decoded);
     }
     entry->second = std::move(decoded);
-    return true;
 }
 
 void HTTPResponseHeader::AddTrailer(std::string_view line)
@@ -216,16 +208,16 @@ bool HTTPResponseHeader::HasOtherTransferCodings() const
 
 const wchar_t* HTTPResponseHeader::WhyAPeerMayFrameOtherwise() const
 {
-    if (m_framingNameSpaced)
+    if (m_marks.framingNameSpaced)
         return L"a framing field is named with blanks before its colon";
-    if (m_framingFolded)
+    if (m_marks.framingFolded)
         return L"a framing field is folded over lines";
     if (HasOtherTransferCodings())
         return L"the transfer codings are not chunked alone";
     // Refused beside `chunked` too, as over USB: a reader that went by the length would find another end.
     if (IsContentLengthSpecified() && !ContentLength())
         return L"the Content-Length is no length, too large, or not the only one";
-    if (m_lineNotAField)
+    if (m_marks.lineNotAField)
         return L"a line of the header is no field";
     return nullptr;
 }
@@ -238,13 +230,13 @@ bool HTTPResponseHeader::IsContentLengthSpecified() const
 std::optional<DWORD> HTTPResponseHeader::ContentLength() const
 {
     const wchar_t* value = Find(kContentLength);
-    return value && !m_conflictingLengths ? ParseDecimal(value) : std::nullopt;
+    return value && !m_marks.conflictingLengths ? ParseDecimal(value) : std::nullopt;
 }
 
 void HTTPResponseHeader::SetContentLength(DWORD length)
 {
     entries[kContentLength] = std::to_wstring(length);
-    m_conflictingLengths = false;
+    m_marks.conflictingLengths = false;
 }
 
 } // namespace XVIOStack

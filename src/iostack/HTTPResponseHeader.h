@@ -46,17 +46,21 @@ struct HTTPResponseHeader {
     bool framedByPeer = false;
 
 private:
-    // Whether the line, without its CR LF and with the lines that continue it joined by blanks, is a field.
-    bool ParseHeader(std::string_view line, bool folded);
+    // Takes the line, without its CR LF and with the lines that continue it joined by blanks, or marks it as no field.
+    void ParseHeader(std::string_view line, bool folded);
 
     std::vector<std::wstring_view> TransferCodings() const;
 
     HRESULT ParseStatusFromHeader(std::string_view& rest);
 
-    bool m_conflictingLengths = false;
-    bool m_framingNameSpaced = false;
-    bool m_framingFolded = false;
-    bool m_lineNotAField = false;
+    // What the lines of one header showed, forgotten with it.
+    struct Marks {
+        bool conflictingLengths = false;
+        bool framingNameSpaced = false;
+        bool framingFolded = false;
+        bool lineNotAField = false;
+    };
+    Marks m_marks;
 };
 
 // The length of the first line with its CR LF; 0 when there is no whole line.
