@@ -55,6 +55,17 @@ Scans from the simulated scanner through the driver's DLL, after installing and 
               hex-chunk-size     each chunk's size is written with "0x" in front
               gzip-chunked       "Transfer-Encoding: gzip, chunked", with the page's bytes unchanged in chunks
               spaced-gzip        "Content-Encoding : gzip", with the page's bytes unchanged
+              folded-chunked     "Transfer-Encoding:" with "chunked" on a continuation line, unfolded over USB;
+                                 over the network the communicator may frame the body by the first line, and the
+                                 driver refuses it
+              folded-identity    "Transfer-Encoding: identity" continued by ", chunked", and the page's
+                                 Content-Length, the same
+              chunked-gzip       "Transfer-Encoding: chunked, gzip", with the page's bytes unchanged in chunks
+              folded-gzip        "Transfer-Encoding: chunked" continued by ", gzip", the same
+              chunked-then-gzip  "Transfer-Encoding: chunked" and then "Transfer-Encoding: gzip", the same
+              tab-chunked        "Transfer-Encoding" and a vertical tab before ": chunked", a line that is no field
+              feed-chunked       the same with a form feed
+              colonless-chunked  "Transfer-Encoding chunked", without a colon
             With JPEG pages:
               early-end          the page's data ends at its half with an end-of-image marker
               huge-frame         the page's frame says 65535 x 65535

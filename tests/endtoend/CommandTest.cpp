@@ -155,6 +155,8 @@ TEST_F(Command, NamesTheFailedCallAndLeavesNoFile)
         {L"broken-job-answer", "StartScan failed"},
         {L"error-with-page", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
         {L"hex-chunk-size", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
+        {L"folded-chunked", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
+        {L"colonless-chunked", "ReadScanEx failed with HRESULT 0x80004005, error code 9 (TERR_UNKNOWN)"},
     };
     for (const auto& [fault, message] : cases)
         ExpectOneLine(L"--via network --source feeder --page page.ppm --fault " + fault, 1, message);
