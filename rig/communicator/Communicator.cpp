@@ -17,6 +17,11 @@ void InstallCommunicator(const std::filesystem::path& productFolder)
         throw std::runtime_error("cannot name the communicator in the product's configuration");
 }
 
+void TellHeader(HeaderTold when)
+{
+    SetEnvironmentVariableW(kHeaderBehindTheBodyVariable, when == HeaderTold::BehindTheBody ? L"1" : nullptr);
+}
+
 void AnnounceDevice(const std::wstring& deviceId, unsigned short port)
 {
     SetEnvironmentVariableW((kDevicePortVariable + deviceId).c_str(), std::to_wstring(port).c_str());

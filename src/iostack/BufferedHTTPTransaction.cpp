@@ -309,9 +309,9 @@ bool CBufferedHTTPTransaction::ChangeBuffer(HTTP_CONTENT_BUFFER& window)
 }
 
 // The body of an answer that is not the page is read to its end and thrown away: it is not what was asked for. Over USB
-// the header has come before the body. The outside communicator may put the header into the client's record before
-// the body, and the connection hands it on ahead; one that tells it only once the body has passed leaves the body
-// wanted until then, and the page fails behind it.
+// the header has come before the body. Over the network the connection hands on ahead the header that the outside
+// communicator has put into the client's record before the body, or that its reports of the reads have shown; one
+// that tells neither before the body has passed leaves the body wanted until then, and the page fails behind it.
 bool CBufferedHTTPTransaction::MayBeWanted()
 {
     const HTTPResponseHeader& header = m_client->GetResponseHeader();

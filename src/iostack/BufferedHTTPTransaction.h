@@ -44,7 +44,7 @@ public:
     // status outside 2xx, an answer whose content has a coding, or one whose framing the network communicator may have
     // read otherwise, is reported after the buffers that were full, and on every later call. Once the header is known,
     // no further byte of such an answer is handed over; it is known before the body over USB, and over the network
-    // where the communicator tells it before it hands the body over.
+    // where the communicator tells it, or its reports of the reads show it, before it hands the body over.
     HRESULT ReadData(BYTE* buffer, DWORD bytesWanted, DWORD* bytesRead);
 
     bool IsTransactionComplete();

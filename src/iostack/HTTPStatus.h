@@ -17,6 +17,7 @@ inline constexpr int kStatusTemporaryRedirect = 307;
 inline constexpr int kStatusBadRequest = 400;
 inline constexpr int kStatusUnauthorized = 401;
 inline constexpr int kStatusForbidden = 403;
+inline constexpr int kStatusProxyAuthenticationRequired = 407;
 inline constexpr int kStatusConflict = 409;
 inline constexpr int kStatusInternalServerError = 500;
 inline constexpr int kStatusServiceUnavailable = 503;

@@ -382,20 +382,21 @@ HRESULT CIONetworkProxyCom::NavigateOrThrow(IHTTPNavigateParams* params, CHTTPCl
     CNavigateRequestRecord request;
     CNavigateClientRecord clientInfo;
     if (params)
-        request.Fill(*params);
+        request.Fill(*params, client != nullptr);
     if (client)
         clientInfo.Fill(*client);
     const XVWinApi::ScopeExit passOnRefusal([&] {
         if (client && request.WasContentRefused())
             client->SetContentRefused();
     });
-    // The communicator may have put the answer's status and header into the client's record before it hands over the
-    // body, and then the body is judged by them before the first of it is handed on. A call that fails leaves the
-    // client without an answer, as it began.
+    // The body is judged by the answer's status and header before the first of it is handed on: by those that the
+    // communicator has put into the client's record by then, or else by those that the reports of its reads have
+    // shown. A call that fails leaves the client without an answer, as it began.
     bool handedAhead = false;
     bool handedBack = false;
     if (client) {
-        request.WatchForHeader([&] { return handedAhead = clientInfo.HandHeaderAhead(*client); });
+        request.WatchForHeader(
+            [&] { return handedAhead = clientInfo.HandHeaderAhead(*client) || request.HandHeaderSeen(*client); });
     }
     const XVWinApi::ScopeExit endWatch([&] {
         request.WatchForHeader(nullptr);

@@ -37,12 +37,14 @@ XVWinApi::ComPtr<Client> MakeClient(Callback callback)
 
 CNavigateRequestRecord::~CNavigateRequestRecord()
 {
+    if (m_readWatch)
+        m_readWatch->Detach();
     FreeAll({m_record.uri, m_record.userName, m_record.password, m_record.extraHeaders, m_record.dataType,
              m_record.realm, m_record.opaque, m_record.nonce, m_record.clientNonce, m_record.nonceCountText});
     ::VariantClear(&m_record.body);
 }
 
-void CNavigateRequestRecord::Fill(IHTTPNavigateParams& params)
+void CNavigateRequestRecord::Fill(IHTTPNavigateParams& params, bool watchReads)
 {
     m_record.uri = NewBstr(params.GetURI());
     m_record.userName = NewBstr(params.GetUserName());
@@ -68,17 +70,23 @@ void CNavigateRequestRecord::Fill(IHTTPNavigateParams& params)
     m_record.clientNonce = NewBstr(params.GetCNonce());
     m_record.nonceCount = params.GetNonceCount();
     m_record.nonceCountText = NewBstr(params.GetNonceCountText());
-    FillCallbacks(params);
+    FillCallbacks(params, watchReads);
 }
 
-void CNavigateRequestRecord::FillCallbacks(IHTTPNavigateParams& params)
+void CNavigateRequestRecord::FillCallbacks(IHTTPNavigateParams& params, bool watchReads)
 {
     m_record.sendStatusParam = std::bit_cast<ULONG_PTR>(params.GetSendStatusParam());
     m_record.readStatusParam = std::bit_cast<ULONG_PTR>(params.GetReadStatusParam());
     m_record.readContentParam = std::bit_cast<ULONG_PTR>(params.GetReadContentParam());
 
     m_sendStatus = MakeClient<CNavigateStatusCallbackClient>(params.GetSendStatusCallback());
-    m_readStatus = MakeClient<CNavigateStatusCallbackClient>(params.GetReadStatusCallback());
+    if (watchReads && params.GetReadContentCallback()) {
+        m_readWatch =
+            XVWinApi::MakeComObject<CReadStatusWatch>(params.GetReadStatusCallback(), m_record.readStatusCallback);
+        m_readStatus = m_readWatch;
+    } else {
+        m_readStatus = MakeClient<CNavigateStatusCallbackClient>(params.GetReadStatusCallback());
+    }
     m_readContent = MakeClient<CNavigateContentCallbackClient>(params.GetReadContentCallback());
     m_record.sendStatusCallback = m_sendStatus.get();
     m_record.readStatusCallback = m_readStatus.get();
@@ -89,6 +97,15 @@ void CNavigateRequestRecord::WatchForHeader(std::function<bool()> watch)
 {
     if (m_readContent)
         m_readContent->WatchForHeader(std::move(watch));
+}
+
+bool CNavigateRequestRecord::HandHeaderSeen(CHTTPClient& client) const
+{
+    const std::string* header = m_readWatch ? m_readWatch->Header() : nullptr;
+    if (!header)
+        return false;
+    client.SetHeaderAhead(*header, m_readWatch->Status());
+    return true;
 }
 
 void CNavigateRequestRecord::HandBack(IHTTPNavigateParams& params) const

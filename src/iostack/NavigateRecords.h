@@ -13,7 +13,8 @@ public:
     CNavigateRequestRecord& operator=(const CNavigateRequestRecord&) = delete;
     ~CNavigateRequestRecord();
 
-    void Fill(IHTTPNavigateParams& params);
+    // With `watchReads`, a body that streams has the reports of its reads watched for the answer's header.
+    void Fill(IHTTPNavigateParams& params, bool watchReads);
     // All but the body, which stays the caller's.
     void HandBack(IHTTPNavigateParams& params) const;
 
@@ -22,14 +23,19 @@ public:
     bool DidContentOverflow() const { return m_readContent && m_readContent->HasOverflowed(); }
     // Asked before the content's hand-overs, until it answers true. Null ends the watch.
     void WatchForHeader(std::function<bool()> watch);
+    // Gives the client the status and the header that the reports of the reads have shown while the body still comes.
+    // False while they have shown none.
+    bool HandHeaderSeen(CHTTPClient& client) const;
 
 private:
-    void FillCallbacks(IHTTPNavigateParams& params);
+    void FillCallbacks(IHTTPNavigateParams& params, bool watchReads);
 
     NetworkCommunicatorComLib::NAVIGATE_REQUEST m_record{};
     HTTP_CONTENT_BUFFER m_window{};
     XVWinApi::ComPtr<CNavigateStatusCallbackClient> m_sendStatus;
     XVWinApi::ComPtr<CNavigateStatusCallbackClient> m_readStatus;
+    // The same object as m_readStatus, where the reads are watched.
+    XVWinApi::ComPtr<CReadStatusWatch> m_readWatch;
     XVWinApi::ComPtr<CNavigateContentCallbackClient> m_readContent;
 };
 

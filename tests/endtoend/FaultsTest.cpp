@@ -1,6 +1,8 @@
 #include "devicemodel/scan/ScanResults.h"
+#include "rig/communicator/Communicator.h"
 #include "tests/endtoend/EndToEnd.h"
 #include "tests/endtoend/HurriedTime.h"
+#include "winapi/ScopeExit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +58,8 @@ struct FaultCase {
     Bound bound = Bound::AnyFailure;
     Links links = Links::Both;
     Page (*otherImage)(const Page& page) = nullptr; // what Fault::OtherImage sends in place of the page
+    // Over the network: the communicator puts the status and the header into the driver's record only behind the body.
+    bool headerBehindTheBody = false;
 };
 
 // A JPEG file as the device sends it in place of the page.
@@ -377,7 +381,8 @@ TEST_P(Faults, FailTheScanAndSpareTheNext)
 }
 
 // The ring of the page holds buffers of 131,064 bytes, and the communicator hands over blocks of 64 KiB: these pages
-// fill a few of either, raw and in JPEG.
+// fill a few of either, raw and in JPEG. Over the network the communicator may also tell the header only behind the
+// body, and then only its reports of what it read show the header in time.
 std::vector<FaultCase> OnALargePage(std::span<const FaultCase> cases)
 {
     std::vector<FaultCase> all;
@@ -387,6 +392,13 @@ std::vector<FaultCase> OnALargePage(std::span<const FaultCase> cases)
             large.name += format == Raw ? "LargeRaw" : "LargeJpeg";
             large.format = format;
             all.push_back(large);
+            if (test.links == Links::UsbOnly)
+                continue;
+            FaultCase toldBehind = large;
+            toldBehind.name += "HeaderBehindTheBody";
+            toldBehind.links = Links::NetworkOnly;
+            toldBehind.headerBehindTheBody = true;
+            all.push_back(toldBehind);
         }
     }
     return all;
@@ -417,6 +429,8 @@ TEST_P(FaultsOnALargePage, HandNoLineOverAndLeaveNoJob)
 {
     const FaultCase& expected = std::get<FaultCase>(GetParam());
     const Page page = LargePage(expected.format);
+    Rig::TellHeader(expected.headerBehindTheBody ? HeaderTold::BehindTheBody : HeaderTold::BeforeTheBody);
+    const XVWinApi::ScopeExit toldAsUsual([] { Rig::TellHeader(HeaderTold::BeforeTheBody); });
     Arm(*this, expected, page);
     CFrontEnd frontEnd = OpenFrontEnd();
     ScanIntoTheFault(frontEnd, expected, page);

@@ -1,3 +1,4 @@
+#include "iostack/HTTPStatus.h"
 #include "iostack/IOFactory.h"
 #include "iostack/IONetworkProxyCom.h"
 #include "tests/iostack/FakeDevices.h"
@@ -29,17 +30,35 @@ std::string NonceCountIn(std::string_view text)
 
 enum class Told { BeforeTheBody, AfterItsFirstBytes, BehindTheBody };
 
+// Passes the bytes to the read-status callback, if one is registered, as the communicator reports a read.
+void Report(NAVIGATE_REQUEST& request, std::string_view bytes)
+{
+    if (!request.readStatusCallback)
+        return;
+    const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(BytesToCharacters(bytes));
+    BSTR reported = text.get();
+    EXPECT_EQ(
+        request.readStatusCallback->OnStatus(&reported, static_cast<DWORD>(bytes.size()), request.readStatusParam),
+        S_OK);
+}
+
 // A communicator that streams the body into the caller's window a byte at a time, or as much as the window holds at
 // each hand-over, and puts the answer's status and header into the client's record before the body, behind its first
-// three bytes or behind it.
-auto StreamedAnswer(const std::string& header, const std::string& body, Told told, bool windowAtATime = false)
+// three bytes or behind it. Where it reports its reads, it reports those of the header (`read`, the header itself
+// unless given) in two, and each piece of the body before it hands it over.
+auto StreamedAnswer(const std::string& header, const std::string& body, Told told, bool windowAtATime = false,
+                    bool reportsReads = true, std::optional<std::string> read = std::nullopt)
 {
     return [=](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
-        EXPECT_EQ(request.readStatusCallback, nullptr);
         const auto tell = [&] {
             info.statusCode = static_cast<DWORD>(std::stoi(header.substr(9, 3)));
             Put(info.headerText, BytesToCharacters(header).c_str());
         };
+        if (reportsReads) {
+            const std::string headerRead = read.value_or(header);
+            Report(request, headerRead.substr(0, 11));
+            Report(request, headerRead.substr(std::min<size_t>(11, headerRead.size())));
+        }
         if (told == Told::BeforeTheBody)
             tell();
         for (size_t at = 0; at < body.size();) {
@@ -50,6 +69,8 @@ auto StreamedAnswer(const std::string& header, const std::string& body, Told tol
             if (told == Told::AfterItsFirstBytes && at < 3)
                 count = std::min<size_t>(count, 3 - at);
             count = std::min(count, body.size() - at);
+            if (reportsReads)
+                Report(request, std::string_view(body).substr(at, count));
             std::copy_n(body.data() + at, count, window.pBuffer + window.ulUsed);
             window.ulUsed += static_cast<ULONG>(count);
             at += count;
@@ -613,19 +634,84 @@ TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheCommunicatorTellsBefore
     const auto connection = Connect();
     for (const auto& [header, result] : cases) {
         for (const std::string body : {"0123456789abcdefghijKLMNO", "01234"}) {
-            // A communicator may fill the record at any hand-over of content, before the first buffer is full.
+            // A communicator may fill the record at any hand-over of content, before the first buffer is full, or
+            // behind the body, where the reports of its reads show the header first.
             for (const Told told : {Told::BeforeTheBody, Told::AfterItsFirstBytes, Told::BehindTheBody}) {
                 for (const bool windowAtATime : {false, true}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << header << body.size() << " bytes, told " << static_cast<int>(told)
-                                 << (windowAtATime ? ", a window at a time" : ""));
-                    script.navigate = StreamedAnswer(header + "\r\n", body, told, windowAtATime);
-                    const Outcome outcome = StreamPage(*connection, L"/page", 10);
-                    EXPECT_EQ(outcome.result, result);
-                    const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
-                    EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : told == Told::BehindTheBody ? fullBuffers : "");
+                    for (const bool reportsReads : {true, false}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << header << body.size() << " bytes, told " << static_cast<int>(told)
+                                     << (windowAtATime ? ", a window at a time" : "")
+                                     << (reportsReads ? ", reads reported" : ", no read reported"));
+                        script.navigate = StreamedAnswer(header + "\r\n", body, told, windowAtATime, reportsReads);
+                        const Outcome outcome = StreamPage(*connection, L"/page", 10);
+                        EXPECT_EQ(outcome.result, result);
+                        // Only a communicator that tells nothing of the answer before its end has the full buffers
+                        // passed on, and its page fails behind them.
+                        const bool toldLate = told == Told::BehindTheBody && !reportsReads;
+                        const std::string fullBuffers = body.substr(0, body.size() / 10 * 10);
+                        EXPECT_EQ(outcome.bytes, result == S_FALSE ? body : toldLate ? fullBuffers : "");
+                    }
                 }
             }
+        }
+    }
+}
+
+// A communicator that tells the header only behind the body: the reports of its reads are watched until the header's
+// end, wherever it falls among them, and the header that they show judges the page before its first buffer goes on.
+// Reports that show no status line, or an answer that another may follow, judge nothing; the header that comes back
+// decides at the end, as does one that the communicator puts into the record before the body.
+TEST_F(NetworkConnection, APageIsJudgedByTheHeaderThatTheReportsOfItsReadsShow)
+{
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::string fullBuffers = body.substr(0, 20);
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n";
+    const std::string error = "HTTP/1.1 500 Oops\r\nContent-Length: 25\r\n\r\n";
+    const std::string challenge = "HTTP/1.1 401 Who\r\nWWW-Authenticate: Basic realm=r\r\nContent-Length: 3\r\n\r\n";
+    const HRESULT kError = ResultFromStatus(500);
+    struct Case {
+        const char* name;
+        std::string read;   // all that the reports of the header's reads hold
+        std::string header; // handed back
+        Told told;
+        HRESULT result;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a 500", error, error, Told::BehindTheBody, kError, ""},
+        {"a 500 and the body's start in one read", error + "0123", error, Told::BehindTheBody, kError, ""},
+        {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", Told::BehindTheBody, Error_Fail, ""},
+        {"an interim answer, then a 500", "HTTP/1.1 100 Continue\r\n\r\n" + error, error, Told::BehindTheBody, kError,
+         ""},
+        {"a good page", good, good, Told::BehindTheBody, S_FALSE, body},
+        {"a challenge that the communicator answers, then the page", challenge + good, good, Told::BehindTheBody,
+         S_FALSE, body},
+        {"a redirection that the communicator follows, then the page",
+         "HTTP/1.1 301 Elsewhere\r\nLocation: /b\r\n\r\n" + good, good, Told::BehindTheBody, S_FALSE, body},
+        {"a challenge, then a 500", challenge + error, error, Told::BehindTheBody, kError, fullBuffers},
+        {"no status line", "\r\n" + error, error, Told::BehindTheBody, kError, fullBuffers},
+        {"no status line, then the page", "HTTX/1.1 500 Oops\r\n\r\n", good, Told::BehindTheBody, S_FALSE, body},
+        {"no end of the header", "HTTP/1.1 500 Oops\r\n", error, Told::BehindTheBody, kError, fullBuffers},
+        {"a header longer than any", "HTTP/1.1 500 Oops\r\nX: " + std::string(0x10000, 'x') + "\r\n\r\n", error,
+         Told::BehindTheBody, kError, fullBuffers},
+        {"the record before the body holds", error, good, Told::BeforeTheBody, S_FALSE, body},
+        {"the header handed back decides", good, error, Told::BehindTheBody, kError, fullBuffers},
+    };
+    const auto connection = Connect();
+    for (const Case& test : cases) {
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(testing::Message() << test.name << (byteByByte ? ", a byte a report" : ""));
+            const auto answer = StreamedAnswer(test.header, body, test.told, false, !byteByByte, test.read);
+            script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper& progress) {
+                for (size_t at = 0; byteByByte && at < test.read.size(); ++at)
+                    Report(request, std::string_view(test.read).substr(at, 1));
+                return answer(request, info, progress);
+            };
+            const Outcome outcome = StreamPage(*connection, L"/page", 10);
+            EXPECT_EQ(outcome.result, test.result);
+            EXPECT_EQ(outcome.bytes, test.bytes);
         }
     }
 }
@@ -698,30 +784,64 @@ TEST_F(NetworkConnection, ARefusedAnswerLeavesNothingBehindForTheNext)
     }
 }
 
-// A caller that asks for the reports of a page's reads gets them itself, with its own value.
+// A caller that asks for the reports of a page's reads gets every one itself, with its own value, whether the page is
+// delivered or refused by the header that they show.
 TEST_F(NetworkConnection, ThePageOfACallerThatWantsItsReadsReportsThemToIt)
 {
-    const auto connection = Connect();
-    script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper&) {
-        const XVWinApi::UniqueBstr text = XVWinApi::MakeBstr(L"HTTP/1.1 200 OK\r\n\r\n");
-        BSTR reported = text.get();
-        EXPECT_EQ(request.readStatusCallback->OnStatus(&reported, 19, request.readStatusParam), S_OK);
-        info.statusCode = 200;
-        Put(info.headerText, L"HTTP/1.1 200 OK\r\n\r\n");
-        return S_OK;
+    const std::string body = "0123456789abcdefghijKLMNO";
+    const std::tuple<std::string, HRESULT, std::string> cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", S_FALSE, body},
+        {"HTTP/1.1 500 Oops\r\n\r\n", 0x801901F4, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", Error_Fail, ""},
     };
-    std::string reads;
-    CHTTPNavigateParams params = Request(L"/page");
-    params.SetReadStatusParam(&reads);
-    params.SetReadStatusCallback([](const BYTE* bytes, DWORD count, void* param) {
-        *static_cast<std::string*>(param) += AsText(bytes, count);
-        return true;
-    });
-    CBufferedHTTPTransaction transaction;
-    ASSERT_EQ(transaction.Initialize(connection.get(), 10, 3), S_OK);
-    ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
-    EXPECT_EQ(ReadToEnd(transaction).result, S_FALSE);
-    EXPECT_EQ(reads, "HTTP/1.1 200 OK\r\n\r\n");
+    const auto connection = Connect();
+    for (const auto& [header, result, delivered] : cases) {
+        SCOPED_TRACE(header);
+        script.navigate = StreamedAnswer(header, body, Told::BehindTheBody);
+        std::string reads;
+        CHTTPNavigateParams params = Request(L"/page");
+        params.SetReadStatusParam(&reads);
+        params.SetReadStatusCallback([](const BYTE* bytes, DWORD count, void* param) {
+            *static_cast<std::string*>(param) += AsText(bytes, count);
+            return true;
+        });
+        CBufferedHTTPTransaction transaction;
+        ASSERT_EQ(transaction.Initialize(connection.get(), 10, 3), S_OK);
+        ASSERT_EQ(transaction.StartTransaction(&params), S_OK);
+        const Outcome outcome = ReadToEnd(transaction);
+        EXPECT_EQ(outcome.result, result);
+        EXPECT_EQ(outcome.bytes, delivered);
+        ASSERT_TRUE(transaction.WaitUntilComplete(INFINITE));
+        EXPECT_EQ(reads, header + body);
+    }
+}
+
+// The communicator copies every read into its report. A page whose caller wants no report of its reads is reported
+// through the record only until the header has been seen, or the reports have shown that they cannot tell it.
+TEST_F(NetworkConnection, APageIsReportedOnlyUntilItsHeaderIsKnown)
+{
+    const std::tuple<std::string, bool> cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n", false},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Oops\r\n\r\n", false},
+        {"HTTP/1.1 401 Who\r\nWWW-Authenticate: Basic realm=r\r\n\r\n", false},
+        {"\r\nHTTP/1.1 200 OK\r\n\r\n", false},
+        {"HTTP/1.1 100 Continue\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 25\r\n", true},
+    };
+    const auto connection = Connect();
+    for (const auto& [read, stillAsked] : cases) {
+        SCOPED_TRACE(read);
+        bool asked = false;
+        script.navigate = [&](NAVIGATE_REQUEST& request, NAVIGATE_CLIENT_INFO& info, IProgressWrapper& progress) {
+            EXPECT_NE(request.readStatusCallback, nullptr);
+            Report(request, read);
+            asked = request.readStatusCallback != nullptr;
+            return StreamedAnswer("HTTP/1.1 200 OK\r\n\r\n", "body", Told::BehindTheBody, false, false)(request, info,
+                                                                                                        progress);
+        };
+        EXPECT_EQ(StreamPage(*connection, L"/page", 10).bytes, "body");
+        EXPECT_EQ(asked, stillAsked);
+    }
 }
 
 // A transaction that is set up again for the next page holds that page to its own header, whichever the page before

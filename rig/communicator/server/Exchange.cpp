@@ -3,6 +3,7 @@
 #include "iostack/ByteArray.h"
 #include "iostack/HTTPStatus.h"
 #include "iostack/HTTPText.h"
+#include "rig/communicator/Communicator.h"
 #include "rig/communicator/server/Authorization.h"
 #include "winapi/Com.h"
 #include "winapi/Text.h"
@@ -52,6 +53,11 @@ void ReportStatus(INavigateStatusCallback* callback, ULONG_PTR param, std::strin
     const XVWinApi::UniqueBstr owner = XVWinApi::MakeBstr(BytesToCharacters(bytes));
     BSTR text = owner.get();
     Require(callback->OnStatus(&text, static_cast<DWORD>(bytes.size()), param) == S_OK, E_ABORT);
+}
+
+bool TellsHeaderBehindTheBody()
+{
+    return GetEnvironmentVariableW(kHeaderBehindTheBodyVariable, nullptr, 0) > 0;
 }
 
 } // namespace
@@ -175,12 +181,19 @@ bool CExchange::Redirect(const CResponseStream& response)
 
 void CExchange::Deliver(CResponseStream& response)
 {
-    m_client.statusCode = static_cast<DWORD>(response.Status());
-    Replace(m_client.headerText, response.HeaderText());
+    const auto tell = [&] {
+        m_client.statusCode = static_cast<DWORD>(response.Status());
+        Replace(m_client.headerText, response.HeaderText());
+    };
+    const bool toldBehind = TellsHeaderBehindTheBody();
+    if (!toldBehind)
+        tell();
     if (m_request.readContentCallback && response.Status() != kStatusUnauthorized)
         StreamBody(response);
     else
         ReturnBody(response);
+    if (toldBehind)
+        tell();
 }
 
 void CExchange::StreamBody(CResponseStream& response)
