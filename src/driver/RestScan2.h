@@ -132,6 +132,8 @@ private:
     DWORD m_ulInBufferOffset = 0;
     DWORD m_ulInBufferBytes = 0;
     bool m_ReadDone = false;
+    // The job's page was stopped when its data ended, before the caller stopped it.
+    bool m_bStoppedAtDataEnd = false;
     bool m_IP_DONEreached = false;
     bool m_bFrameChecked = false;
     LONG m_lRowsDue = 0;          // as the frame or, on the platen, the job gives them, or unknown

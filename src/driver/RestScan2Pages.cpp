@@ -154,7 +154,7 @@ HRESULT CRestScan2::SetUpImagePipeLine(EInputSource source)
                    L"CRestScan2::SetUpImagePipeLine ipSetDefaultInputTraits error");
 
         m_pImagePipe = std::move(pipe);
-        m_ReadDone = m_IP_DONEreached = m_bFrameChecked = false;
+        m_ReadDone = m_IP_DONEreached = m_bFrameChecked = m_bStoppedAtDataEnd = false;
         m_lRowsDue = m_lImageRows = kUnknownRows;
         return S_OK;
     }
@@ -236,6 +236,7 @@ HRESULT CRestScan2::Decode(BYTE* buffer, DWORD bytesRequested, DWORD& produced)
             XV_LOG_INFO(1, L"CRestScan2::HR == S_FALSE - done reading from device switch HR to S_OK");
             m_ReadDone = true;
             stopped = StopJob();
+            m_bStoppedAtDataEnd = SUCCEEDED(stopped);
         }
         // A cancel explains data that the decoder cannot use.
         XV_FAIL_IF(stopped == E_SCAN_CANCELLED, stopped, L"CRestScan2::UseImagePipeLine: the job was cancelled");
@@ -390,6 +391,7 @@ HRESULT CRestScan2::StopPage(EPageStop stop, bool& bFPCancel, bool keepDeviceJob
     const bool imageFailed = m_bImageFailed;
     // An image may end before its data does, and the job tells the page's lines only at the end of the data.
     const LONG imageRows = m_pImagePipe && m_IP_DONEreached ? m_lImageRows : kUnknownRows;
+    const bool stoppedAtDataEnd = std::exchange(m_bStoppedAtDataEnd, false);
     DiscardPage();
     if (!m_pIScanJob) {
         XV_LOG_INFO(1, L"%s: m_pIScanJob == NULL.  No scan to stop.", xvFunctionName.data());
@@ -398,8 +400,17 @@ HRESULT CRestScan2::StopPage(EPageStop stop, bool& bFPCancel, bool keepDeviceJob
 
     // A job of another make can be stopped only as its caller's.
     auto* pageStop = dynamic_cast<IPageStop*>(m_pIScanJob.get());
-    HRESULT hr =
-        pageStop ? pageStop->StopPage(stop, bFPCancel, keepDeviceJob) : m_pIScanJob->StopScan(bFPCancel, keepDeviceJob);
+    HRESULT hr = S_OK;
+    if (stop == EPageStop::CallerBeforeItsLastLine && stoppedAtDataEnd && !imageFailed) {
+        // The decoder took the last of the page's data, and its job's page ended then, before the caller stopped short
+        // of the page's last line: that is the caller's cancel still, and a job that goes on to its next sheet ends.
+        m_pIScanJob->AbortScan();
+        bFPCancel = true;
+        hr = E_SCAN_CANCELLED;
+    } else {
+        hr = pageStop ? pageStop->StopPage(stop, bFPCancel, keepDeviceJob)
+                      : m_pIScanJob->StopScan(bFPCancel, keepDeviceJob);
+    }
     // Behind an image that the decoder refused, the job's cancel was the driver's, and not the caller's.
     if (hr == E_SCAN_CANCELLED && imageFailed) {
         XV_LOG_ERROR(L"%s: the page's image was not usable, and its job reads as cancelled", xvFunctionName.data());

@@ -390,7 +390,13 @@ HRESULT CVorelRestScanner::StopDevicePage(const CHRESULT2& call, const SessionSt
     const bool allLines = limit > 0 && state.dwLinesDelivered >= limit;
     // Behind all of its lines the rest of a page that still comes is given up here, unless its job is kept: the job
     // then knows a cancel that it makes as the driver's own, and how the page ended is the job's to say.
-    const EPageStop stop = allLines && !keepDeviceJob && !m_bCancelReceived ? EPageStop::Driver : EPageStop::Caller;
+    // A back side has been read whole at its start, so the job cannot tell that the caller stops short of its last
+    // line.
+    const bool shortOfABackSide = m_bAdfScan && m_bBackSide && m_pBacksideBuffer && m_backsideError == TERR_NONE &&
+                                  !keepDeviceJob && !allLines && !m_bCancelReceived;
+    const EPageStop stop = allLines && !keepDeviceJob && !m_bCancelReceived ? EPageStop::Driver
+                           : shortOfABackSide                               ? EPageStop::CallerBeforeItsLastLine
+                                                                            : EPageStop::Caller;
     bool bFPCancel = false;
     auto* pageStop = dynamic_cast<IPageStop*>(m_pRestScan);
     const HRESULT hr = pageStop ? pageStop->StopPage(stop, bFPCancel, keepDeviceJob)

@@ -165,6 +165,9 @@ const Row kRows[] = {
      kJobCancelled, Report::AsItIs, kJobCancel},
     {"back side, nobody's cancel at its end", ScanSource::Duplex, Who::NoOne, Exchange::LostAtEnd, kFailed, kFailed, 0,
      std::nullopt, Report::AsItIs, kJobFailed},
+    // The driver has read the back side whole at its start, which tells nothing of the lines that the caller has had.
+    {"back side, the caller's stop", ScanSource::Duplex, Who::Caller, Exchange::SentWhole, kSuccess, kCancelled, 1,
+     kJobCancelled, Report::AsItIs, kJobCancel},
 
     // Each canceller once more, with a job that still reads Processing when the page reads cancelled, and nobody's
     // cancel in a job that reads Canceled.
@@ -394,7 +397,9 @@ void PageOutcome::ThroughTheDriver(const Rig::Page& page, const std::vector<Rig:
     const Outcome started = Call(&IScanner::StartScan);
     if (row.source == ScanSource::Duplex) {
         EXPECT_EQ(started, row.end);
-        if (started == kSuccess) {
+        if (started == kSuccess && row.who == Who::Caller) {
+            ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
+        } else if (started == kSuccess) {
             EXPECT_EQ(ReadToTheEnd(), kEndOfPage);
         }
     } else {

@@ -1,13 +1,18 @@
 #include "devicemodel/scan/ScanResults.h"
 #include "rig/communicator/Communicator.h"
+#include "rig/scanner/Documents.h"
+#include "rig/socket/Socket.h"
 #include "tests/endtoend/EndToEnd.h"
 #include "tests/endtoend/HurriedTime.h"
+#include "tests/support/Outcome.h"
 #include "winapi/ScopeExit.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <span>
 
 namespace {
@@ -404,6 +409,38 @@ std::vector<FaultCase> OnALargePage(std::span<const FaultCase> cases)
     return all;
 }
 
+// Each answer strikes once more on another road of the feeder, in turn: a second sheet of a simplex job, the front
+// of a duplex sheet, and its back, which is read whole when its page starts. Raw and JPEG take turns.
+std::vector<FaultCase> OnTheFeedersOtherRoads(std::span<const FaultCase> cases)
+{
+    std::vector<FaultCase> all;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        FaultCase test = cases[index];
+        test.format = index % 2 == 0 ? Raw : Jpeg;
+        test.name += test.format == Raw ? "LargeRaw" : "LargeJpeg";
+        switch (index % 3) {
+        case 0:
+            test.name += "OnSecondSheet";
+            test.source = Feeder;
+            test.page = 2;
+            break;
+        case 1:
+            test.name += "OnFront";
+            test.source = Duplex;
+            test.page = 1;
+            break;
+        default:
+            test.name += "OnBack";
+            test.source = Duplex;
+            test.page = 2;
+            test.call = "StartScan";
+            break;
+        }
+        all.push_back(test);
+    }
+    return all;
+}
+
 Page LargePage(PageFormat format)
 {
     return format == Raw ? NoisePage(ColorMode::Color, 600, 400) : PatternJpeg(ColorMode::Color, 1200, 800);
@@ -421,6 +458,38 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(, FaultsOnALargePage, testing::ValuesIn(OverLinks(OnALargePage(kAnswersThatAreNotThePage))),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(OtherRoads, FaultsOnALargePage,
+                         testing::ValuesIn(OverLinks(OnTheFeedersOtherRoads(kAnswersThatAreNotThePage))), NameOf);
+
+// The cases of the large page that a test of fewer runs takes.
+std::vector<std::tuple<Link, FaultCase>> LargeCasesWhere(const std::function<bool(const FaultCase&)>& wanted)
+{
+    std::vector<std::tuple<Link, FaultCase>> chosen;
+    for (const auto& test : OverLinks(OnALargePage(kAnswersThatAreNotThePage))) {
+        if (wanted(std::get<FaultCase>(test)))
+            chosen.push_back(test);
+    }
+    return chosen;
+}
+
+// Another computer asks for a raw page of the platen.
+class FaultsOnASharedDevice : public FaultsOnALargePage {};
+
+INSTANTIATE_TEST_SUITE_P(, FaultsOnASharedDevice, testing::ValuesIn(LargeCasesWhere([](const FaultCase& test) {
+                             return test.source == Platen && test.format == Raw && !test.headerBehindTheBody;
+                         })),
+                         NameOf);
+
+// A status, a content coding, a framing refused over either link and one refused over the network alone stand for all.
+class FaultsFromAJobThatSaysLess : public FaultsOnALargePage {};
+
+INSTANTIATE_TEST_SUITE_P(, FaultsFromAJobThatSaysLess, testing::ValuesIn(LargeCasesWhere([](const FaultCase& test) {
+                             static const std::set<std::string> kAnswers = {"ErrorWithPageLargeRaw",
+                                                                            "GzipPageLargeJpeg", "TwoLengthsLargeRaw",
+                                                                            "FoldedChunkedLargeJpeg"};
+                             return kAnswers.contains(test.name);
+                         })),
                          NameOf);
 
 // However many buffers the body fills before the answer is judged, none of its lines is handed over, and the job of
@@ -445,6 +514,162 @@ TEST_P(FaultsOnALargePage, HandNoLineOverAndLeaveNoJob)
     ExpectAGoodScan(frontEnd, expected.source);
     const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
     EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
+}
+
+// Starts the first page of a scan through the scanner's own interfaces, and gives the page's shape.
+BUFFER_INFO StartFirstPage(CFrontEnd& frontEnd, const ScanRequest& request)
+{
+    IScanner& api = *frontEnd.As<IScanner>();
+    const DWORD session = frontEnd.Session();
+    SCANNER_CAPABILITIES platen{};
+    EXPECT_EQ(Invoke(api, &IScanner::GetScannerCapabilities, session, &platen), kSuccess);
+    if (request.source == Feeder) {
+        ADF3_CAPABILITIES feeder{};
+        EXPECT_EQ(Invoke(*frontEnd.As<IADF3>(), &IADF3::GetADF3Capabilities, session, &feeder), kSuccess);
+        EXPECT_EQ(Invoke(*frontEnd.As<IADF2>(), &IADF2::SetADFOptions, session, DWORD{T_ADF_MULTIPAGE_FLOW}), kSuccess);
+    }
+    COMPRESSION_CAPABILITIES compression{};
+    ICompression& compressing = *frontEnd.As<ICompression>();
+    EXPECT_EQ(Invoke(compressing, &ICompression::GetCompressionCapabilities, session, &compression), kSuccess);
+    EXPECT_EQ(Invoke(compressing, &ICompression::SetCompressionType, session,
+                     DWORD{request.format == Jpeg ? T_COMPRESS_JPEG : T_COMPRESS_NONE}),
+              kSuccess);
+    SCANNER_PARAMETERS parameters = ParametersFor(request);
+    BUFFER_INFO shape{};
+    EXPECT_EQ(Invoke(api, &IScanner::SetScannerParameters, session, &parameters), kSuccess);
+    EXPECT_EQ(Invoke(api, &IScanner::GetBufferInfo, session, &parameters, &shape), kSuccess);
+    if (request.source == Feeder) {
+        EXPECT_EQ(Invoke(*frontEnd.As<IADF3>(), &IADF3::ADFStartJob, session), kSuccess);
+    }
+    EXPECT_EQ(Invoke(api, &IScanner::StartScan, session), kSuccess);
+    return shape;
+}
+
+// Another computer on the device's network port, which asks for one request's answer at a time.
+class CAnotherComputer {
+public:
+    explicit CAnotherComputer(const CScanner& scanner)
+    {
+        EXPECT_TRUE(m_socket.Connect(L"127.0.0.1", std::to_wstring(scanner.Port())));
+    }
+
+    // The status of the answer; its body is read and dropped.
+    unsigned Ask(const std::string& method, const std::string& target, const std::string& document = {})
+    {
+        std::string request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!document.empty())
+            request += "Content-Type: text/xml\r\nContent-Length: " + std::to_string(document.size()) + "\r\n";
+        EXPECT_TRUE(m_socket.Send(request + "\r\n" + document));
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n") && m_socket.Receive({&byte, 1}, 30000).count == 1)
+            head += byte;
+        if (head.size() < 12)
+            return 0;
+        const std::size_t lengthAt = head.find("Content-Length: ");
+        std::size_t left = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
+        std::vector<char> body(64 * 1024);
+        while (left > 0) {
+            const auto received = m_socket.Receive({body.data(), std::min(left, body.size())}, 30000);
+            if (received.count == 0)
+                break;
+            left -= received.count;
+        }
+        return static_cast<unsigned>(std::stoul(head.substr(9, 3)));
+    }
+
+private:
+    CSocket m_socket;
+};
+
+// A caller that stops the page right after its first read, which failed, is told of the failure, and its job is
+// ended: another computer that shares the device starts its own job at once behind the stop, and nothing of ours
+// touches it.
+TEST_P(FaultsOnASharedDevice, OursAloneIsEnded)
+{
+    const FaultCase& expected = std::get<FaultCase>(GetParam());
+    const Page page = LargePage(expected.format);
+    Arm(*this, expected, page);
+    CFrontEnd frontEnd = OpenFrontEnd();
+    IScanner& api = *frontEnd.As<IScanner>();
+    const DWORD session = frontEnd.Session();
+    const BUFFER_INFO shape = StartFirstPage(frontEnd, RequestFor(page, expected.source));
+    Bytes lines(std::size_t{shape.dwBytesPerLine} * 8);
+    DWORD size = 0;
+    EXPECT_EQ(Invoke(api, &IScanner::ReadScanEx, session, lines.data(), static_cast<DWORD>(lines.size()), &size),
+              Failure(TERR_UNKNOWN));
+    EXPECT_EQ(size, 0u);
+
+    const std::string settings = "<ScanSettings xmlns='" + SchemaNamespace("/vtq/scan/2008/08/19") +
+                                 "'><XResolution>300</XResolution><YResolution>300</YResolution><XStart>0</XStart>"
+                                 "<YStart>0</YStart><Width>600</Width><Height>400</Height><Format>Raw</Format>"
+                                 "<ColorSpace>Color</ColorSpace><BitDepth>8</BitDepth>"
+                                 "<InputSource>Platen</InputSource></ScanSettings>";
+    CAnotherComputer other(scanner);
+    // The device may have ended our job with the page's answer; otherwise it is busy with it until our stop.
+    const unsigned whileOursFailed = other.Ask("POST", "/Scan/Jobs", settings);
+    EXPECT_EQ(Invoke(api, &IScanner::StopScan, session), Failure(TERR_UNKNOWN));
+    const unsigned behindOurStop = whileOursFailed == 201 ? 201 : other.Ask("POST", "/Scan/Jobs", settings);
+    EXPECT_EQ(behindOurStop, 201u);
+    EXPECT_EQ(scanner.JobState(), "Processing");
+    for (const ScannerExchange& exchange : scanner.Log()) {
+        if (exchange.request.method == "PUT") {
+            EXPECT_EQ(exchange.request.target, "/Jobs/JobList/1");
+        }
+    }
+    scanner.LiftFault();
+    EXPECT_EQ(other.Ask("GET", "/Scan/Jobs/2/Pages/1"), 200u);
+    EXPECT_EQ(scanner.JobState(), "Completed");
+    ExpectAGoodScan(frontEnd, expected.source);
+}
+
+// A device that says less of its job than it could: no lines in the page's end, no end of the page written, no height
+// of the page. The answer is refused all the same, and the job ended.
+TEST_P(FaultsFromAJobThatSaysLess, HandNoLineOverAndLeaveNoJob)
+{
+    const FaultCase& expected = std::get<FaultCase>(GetParam());
+    const Page page = LargePage(expected.format);
+    const auto without = [](std::string open, std::string close) {
+        return [open, close](const ScannerRequest& request, ScannerResponse& response) {
+            if (request.method != "GET" || !request.target.starts_with("/Jobs/JobList/"))
+                return;
+            for (std::size_t at; (at = response.body.find(open)) != std::string::npos;) {
+                const std::size_t end = response.body.find(close, at);
+                response.body.erase(at, end + close.size() - at);
+            }
+        };
+    };
+    const std::pair<const char*, CScanner::Interceptor> ways[] = {
+        {"no total lines", without("<TotalLines>", "</TotalLines>")},
+        {"no page written", without("<PostScanPage>", "</PostScanPage>")},
+        {"no image height",
+         [](const ScannerRequest& request, ScannerResponse& response) {
+             if (request.method != "GET" || !request.target.starts_with("/Jobs/JobList/"))
+                 return;
+             const std::size_t at = response.body.find("<ImageHeight>");
+             if (at != std::string::npos)
+                 response.body.replace(at, response.body.find('<', at + 1) - at, "<ImageHeight>0");
+         }},
+    };
+    CFrontEnd frontEnd = OpenFrontEnd();
+    for (const auto& [name, interceptor] : ways) {
+        SCOPED_TRACE(name);
+        scanner.ClearLog();
+        Arm(*this, expected, page);
+        scanner.SetInterceptor(interceptor);
+        ScanIntoTheFault(frontEnd, expected, page);
+        EXPECT_NE(scanner.JobState(), "Processing");
+        EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1u);
+        scanner.SetInterceptor(nullptr);
+        scanner.LiftFault();
+        const auto nextScanStarted = std::chrono::steady_clock::now();
+        ExpectAGoodScan(frontEnd, expected.source);
+        const auto nextScan = std::chrono::steady_clock::now() - nextScanStarted;
+        const auto goodScanStarted = std::chrono::steady_clock::now();
+        ExpectAGoodScan(frontEnd, expected.source);
+        const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
+        EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
+    }
 }
 
 } // namespace

@@ -17,9 +17,9 @@ constexpr Outcome kCancelled = Failure(TERR_CANCEL_PRESSED);
 
 class PageStop : public CEachLinkSessionTest {
 protected:
-    void BeginJob(ScanSource source, const Page& page)
+    void BeginJob(ScanSource source, const Page& page, std::vector<Page> pages = {})
     {
-        Load(source, {page, NoisePage(page.mode, page.width, 20, 2)});
+        Load(source, pages.empty() ? std::vector<Page>{page, NoisePage(page.mode, page.width, 20, 2)} : pages);
         const ScanRequest request = RequestFor(page, source);
         SCANNER_PARAMETERS parameters = ParametersFor(request);
         ASSERT_EQ(Invoke(*object, &IScanner::OpenScannerSession, deviceId.data(), ioType, &session), kSuccess);
@@ -31,9 +31,19 @@ protected:
             ASSERT_EQ(Call(&IADF3::GetADF3Capabilities, &feeder), kSuccess);
             ASSERT_EQ(Call(&IADF2::SetADFOptions, DWORD{T_ADF_MULTIPAGE_FLOW}), kSuccess);
         }
+        if (source == ScanSource::Duplex) {
+            ADF3_CAPABILITIES feeder{};
+            ASSERT_EQ(Call(&IADF3::GetADF3Capabilities, &feeder), kSuccess);
+            ASSERT_EQ(Call(&IADF2::SetADFOptions, DWORD{T_ADF_MULTIPAGE_FLOW | T_ADF_DUPLEX}), kSuccess);
+        }
+        COMPRESSION_CAPABILITIES compression{};
+        ASSERT_EQ(Call(&ICompression::GetCompressionCapabilities, &compression), kSuccess);
+        ASSERT_EQ(Call(&ICompression::SetCompressionType,
+                       DWORD{page.format == PageFormat::Jpeg ? T_COMPRESS_JPEG : T_COMPRESS_NONE}),
+                  kSuccess);
         ASSERT_EQ(Call(&IScanner::SetScannerParameters, &parameters), kSuccess);
         ASSERT_EQ(Call(&IScanner::GetBufferInfo, &parameters, &shape), kSuccess);
-        if (source == ScanSource::Feeder) {
+        if (source != ScanSource::Platen) {
             ASSERT_EQ(Call(&IADF3::ADFStartJob), kSuccess);
         }
         ASSERT_EQ(Call(&IScanner::StartScan), kSuccess);
@@ -123,6 +133,36 @@ TEST_P(PageStop, ACallersStopOfAPageThatHasAllComeIsACancel)
         if (source == ScanSource::Feeder) {
             EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
         }
+        ExpectAGoodScanByAnotherObject();
+        object = CreateScannerObject();
+    }
+}
+
+// The driver reads a back side whole at its start, to turn it, so that all of it has come before the caller stops it
+// at a quarter of its lines: that is the caller's cancel as on a front side, raw or in JPEG, and the job that goes on
+// to its next sheet is cancelled.
+TEST_P(PageStop, ACallersStopShortOfABackSidesLastLineIsACancel)
+{
+    for (const PageFormat format : {PageFormat::Raw, PageFormat::Jpeg}) {
+        SCOPED_TRACE(format == PageFormat::Jpeg ? "JPEG" : "raw");
+        scanner.ClearLog();
+        const auto side = [&](unsigned seed) {
+            return format == PageFormat::Jpeg ? PatternJpeg(ColorMode::Color, 1000, 400, seed)
+                                              : NoisePage(ColorMode::Color, 1000, 400, seed);
+        };
+        const Page front = side(3);
+        ASSERT_NO_FATAL_FAILURE(BeginJob(ScanSource::Duplex, front, {front, side(4), front, side(4)}));
+        ASSERT_EQ(Read(shape.dwPixelHeight + 1), Failure(TERR_SCANNER_END_OF_PAGE));
+        ASSERT_EQ(Call(&IScanner::StopScan), kSuccess);
+        ASSERT_EQ(Call(&IScanner::StartScan), kSuccess);
+        ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
+
+        EXPECT_EQ(Call(&IScanner::StopScan), kCancelled);
+        EXPECT_EQ(Call(&IScanner::StartScan), (Outcome{static_cast<HRESULT>(0x83E8EBFC), TERR_CANCEL_PRESSED}));
+        Call(&IScanner::StopScan);
+        Call(&IADF3::ADFEndJob);
+        EXPECT_EQ(scanner.JobState(), "Canceled");
+        EXPECT_EQ(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1U);
         ExpectAGoodScanByAnotherObject();
         object = CreateScannerObject();
     }

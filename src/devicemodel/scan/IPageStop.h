@@ -8,6 +8,9 @@ namespace XVDeviceModel {
 enum class EPageStop {
     // The caller ends the page wherever it is; before the page's last line that is a cancel.
     Caller,
+    // The caller ends the page before its last line, though the driver has read on for it: a cancel however much of the
+    // page the job has handed over. So a back side ends, which the driver reads whole at its start to turn it.
+    CallerBeforeItsLastLine,
     // The caller has had every line that it asked for, and the driver gives up whatever of the page still comes.
     Driver,
 };

@@ -335,7 +335,8 @@ void CScanJob::EndTransfer(EPageStop stop, bool keepDeviceJob)
 
     // Before the page's last line the caller's stop is a cancel, however much of the page the device has sent by then.
     // Behind it, or behind the lines that the caller asked for, the driver gives up a device that sends on.
-    const bool callersStop = stop == EPageStop::Caller && !keepDeviceJob && !IsPastItsLastLine();
+    const bool callersStop = stop == EPageStop::CallerBeforeItsLastLine ||
+                             (stop == EPageStop::Caller && !keepDeviceJob && !IsPastItsLastLine());
     // A page that is still coming: the device is told at once, and the rest of the page, which comes before the
     // answer, is thrown away. A page that has all come is the device's to end: its job is cancelled once its state is
     // known, if it still runs.
