@@ -82,6 +82,8 @@ enum class Exchange {
     // At half the body; the user cancels at the panel once the driver has seen the failure, and the job, even one that
     // had ended, reads as cancelled at the device.
     CutThenPanel,
+    // At half the body, which the caller has not read to when it stops the page; nobody cancels at the panel.
+    CutAhead,
     AnswerLost, // the device cancels the job, and its answer to the cancel is lost
     LostAtEnd,  // the device reports the page cancelled by its client at its end, though nobody cancelled it
     LostAtStart,
@@ -203,6 +205,9 @@ const Row kRows[] = {
     // on to its next sheet is cancelled.
     {"feeder, the caller's stop, the page sent whole", ScanSource::Feeder, Who::Caller, Exchange::SentWhole, kSuccess,
      kCancelled, 1, kJobCancelled, Report::AsItIs, kJobCancel},
+    // A page whose exchange failed before the caller's stop is the driver's failure, though the caller had not seen it.
+    {"feeder, the caller's stop, then cut", ScanSource::Feeder, Who::Caller, Exchange::CutAhead, kSuccess, kFailed, 1,
+     std::nullopt, Report::AsItIs, kJobFailed},
     {"feeder, the host's cancel, the page sent whole", ScanSource::Feeder, Who::Host, Exchange::SentWhole, kCancelled,
      kCancelled, 1, std::nullopt, Report::AsItIs, kJobHostsCancel},
 };
@@ -294,6 +299,9 @@ protected:
                 afterThePanel.emplace_back(std::regex("<([a-z]+:)?JobState>Completed<"), "<$1JobState>Canceled<");
             }
             break;
+        case Exchange::CutAhead:
+            bench.scanner.Inject(Rig::Fault::Cut, {.page = pageNumber});
+            break;
         case Exchange::AnswerLost:
             if (IsStillComing())
                 bench.scanner.Inject(Rig::Fault::Stall, {.page = pageNumber});
@@ -351,7 +359,18 @@ protected:
     // At a quarter of the page.
     bool StopsEarly() const { return row.who == Who::Caller || row.who == Who::Host || row.who == Who::HostThenStart; }
     // The device holds the page at its half.
-    bool IsStillComing() const { return StopsEarly() && row.exchange != Exchange::SentWhole; }
+    bool IsStillComing() const
+    {
+        return StopsEarly() && row.exchange != Exchange::SentWhole && row.exchange != Exchange::CutAhead;
+    }
+
+    // The caller stops the page only once the device has broken its connection.
+    void WaitUntilCut() const
+    {
+        if (row.exchange == Exchange::CutAhead) {
+            EXPECT_TRUE(bench.scanner.WaitForFault(std::chrono::minutes(1)));
+        }
+    }
 
     void WaitUntilSentWhole(const Rig::Page& page) const
     {
@@ -408,6 +427,7 @@ void PageOutcome::ThroughTheDriver(const Rig::Page& page, const std::vector<Rig:
         if (StopsEarly()) {
             ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
             WaitUntilSentWhole(page);
+            WaitUntilCut();
         }
         if (hostCancels) {
             ASSERT_EQ(Call(&IEventNotify::SendAppEvent, T_EVENT_SW_CANCEL), kSuccess);
@@ -467,6 +487,7 @@ void PageOutcome::ThroughTheExportedJob(const Rig::Page& page, const std::vector
     if (StopsEarly()) {
         ASSERT_EQ(readLines(page.height / 4), S_OK);
         WaitUntilSentWhole(page);
+        WaitUntilCut();
     }
     if (hostCancels) {
         job.SetCancel(true);
