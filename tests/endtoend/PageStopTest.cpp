@@ -106,15 +106,21 @@ TEST_P(PageStop, ACallersStopWhoseCancelIsNotAnsweredIsACancel)
 
 // The device has sent the whole page, which fits in what the driver reads ahead, before the caller stops it at a
 // quarter of its lines. The stop is the caller's cancel as above. The device has ended a platen job by then; a feeder
-// job that goes on to its next sheet is cancelled.
+// job that goes on to its next sheet is cancelled. A JPEG page this small may come to the decoder in one read, so that
+// its data has ended before the caller's first lines.
 TEST_P(PageStop, ACallersStopOfAPageThatHasAllComeIsACancel)
 {
-    for (const ScanSource source : {ScanSource::Platen, ScanSource::Feeder}) {
-        SCOPED_TRACE(source == ScanSource::Feeder ? "the feeder" : "the platen");
+    for (const auto& [source, format] : {std::pair{ScanSource::Platen, PageFormat::Raw},
+                                         {ScanSource::Feeder, PageFormat::Raw},
+                                         {ScanSource::Platen, PageFormat::Jpeg},
+                                         {ScanSource::Feeder, PageFormat::Jpeg}}) {
+        SCOPED_TRACE(std::string(source == ScanSource::Feeder ? "the feeder" : "the platen") +
+                     (format == PageFormat::Jpeg ? ", JPEG" : ", raw"));
         scanner.ClearLog();
         const std::uint64_t sentBefore = scanner.PageBytesSent();
-        const Page page = NoisePage(ColorMode::Color, 1000, 400, 3);
-        ASSERT_NO_FATAL_FAILURE(BeginJob(source, page));
+        const Page page = format == PageFormat::Jpeg ? PatternJpeg(ColorMode::Gray, 128, 400, 3)
+                                                     : NoisePage(ColorMode::Color, 1000, 400, 3);
+        ASSERT_NO_FATAL_FAILURE(BeginJob(source, page, {page, page}));
         ASSERT_EQ(Read(shape.dwPixelHeight / 4), kSuccess);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (scanner.PageBytesSent() < sentBefore + page.data->size() && std::chrono::steady_clock::now() < giveUp)
