@@ -30,6 +30,11 @@ HRESULT ReadOnceWritten(Read read, const std::atomic<bool>& cancel)
     return hr;
 }
 
+constexpr bool IsFailureThatNoCancelExplains(HRESULT hr)
+{
+    return FAILED(hr) && hr != E_SCAN_CANCELLED_HOST && hr != E_SCAN_CANCELLED;
+}
+
 DWORD Now()
 {
     return XVWinApi::g_pKernelApi->GetTickCount();
@@ -159,11 +164,10 @@ HRESULT CScanJob::ReadTransfer(BYTE* buffer, DWORD bytesRequested, DWORD& bytesR
     // An exchange that broke off or fell silent may follow a cancel at the panel, which only the job tells.
     if (FAILED(hr) && WasTransferStoppedByHost()) {
         hr = E_SCAN_CANCELLED_HOST;
-    } else if (FAILED(hr)) {
+    } else if (hr == S_FALSE || FAILED(hr)) {
+        const bool broke = FAILED(hr);
         hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
-        m_bExchangeFailed = FAILED(hr) && hr != E_SCAN_CANCELLED_HOST && hr != E_SCAN_CANCELLED;
-    } else if (hr == S_FALSE) {
-        hr = CheckEndOfPage(hr, m_lTotalBytesRead + bytesRead);
+        m_bExchangeFailed = broke && IsFailureThatNoCancelExplains(hr);
     }
     if (FAILED(hr))
         m_transferFailure = hr;
@@ -245,8 +249,7 @@ HRESULT CScanJob::CheckPageLength(const PostScanPageInfo& page, std::uint64_t by
 // A failed exchange of the page itself, which the job's documents may not show. A cancel is the job's to report.
 bool CScanJob::HasPageExchangeFailed() const
 {
-    return FAILED(m_transferFailure) && m_transferFailure != E_SCAN_CANCELLED_HOST &&
-           m_transferFailure != E_SCAN_CANCELLED;
+    return IsFailureThatNoCancelExplains(m_transferFailure);
 }
 
 // The device writes how a page has ended only once it has sent it.
