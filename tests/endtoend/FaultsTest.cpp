@@ -455,6 +455,22 @@ protected:
               {std::get<Link>(GetParam()),
                {.framing = std::get<FaultCase>(GetParam()).framing, .preparingReads = 0, .abandonedJobTimeout = 600s}})
     {}
+
+    // No job of ours is left behind the failed page: once the fault is lifted, the next scan is good and starts at
+    // once, where a job left behind would hold it until the device gives that up.
+    void ExpectNoJobLeftBehind(CFrontEnd& frontEnd, ScanSource source)
+    {
+        EXPECT_NE(scanner.JobState(), "Processing");
+        EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1u);
+        scanner.LiftFault();
+        const auto nextScanStarted = std::chrono::steady_clock::now();
+        ExpectAGoodScan(frontEnd, source);
+        const auto nextScan = std::chrono::steady_clock::now() - nextScanStarted;
+        const auto goodScanStarted = std::chrono::steady_clock::now();
+        ExpectAGoodScan(frontEnd, source);
+        const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
+        EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(, FaultsOnALargePage, testing::ValuesIn(OverLinks(OnALargePage(kAnswersThatAreNotThePage))),
@@ -503,17 +519,7 @@ TEST_P(FaultsOnALargePage, HandNoLineOverAndLeaveNoJob)
     Arm(*this, expected, page);
     CFrontEnd frontEnd = OpenFrontEnd();
     ScanIntoTheFault(frontEnd, expected, page);
-    EXPECT_NE(scanner.JobState(), "Processing");
-    EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1u);
-
-    scanner.LiftFault();
-    const auto nextScanStarted = std::chrono::steady_clock::now();
-    ExpectAGoodScan(frontEnd, expected.source);
-    const auto nextScan = std::chrono::steady_clock::now() - nextScanStarted;
-    const auto goodScanStarted = std::chrono::steady_clock::now();
-    ExpectAGoodScan(frontEnd, expected.source);
-    const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
-    EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
+    ExpectNoJobLeftBehind(frontEnd, expected.source);
 }
 
 // Starts the first page of a scan through the scanner's own interfaces, and gives the page's shape.
@@ -658,17 +664,8 @@ TEST_P(FaultsFromAJobThatSaysLess, HandNoLineOverAndLeaveNoJob)
         Arm(*this, expected, page);
         scanner.SetInterceptor(interceptor);
         ScanIntoTheFault(frontEnd, expected, page);
-        EXPECT_NE(scanner.JobState(), "Processing");
-        EXPECT_LE(scanner.CountRequests("PUT", "/Jobs/JobList/"), 1u);
         scanner.SetInterceptor(nullptr);
-        scanner.LiftFault();
-        const auto nextScanStarted = std::chrono::steady_clock::now();
-        ExpectAGoodScan(frontEnd, expected.source);
-        const auto nextScan = std::chrono::steady_clock::now() - nextScanStarted;
-        const auto goodScanStarted = std::chrono::steady_clock::now();
-        ExpectAGoodScan(frontEnd, expected.source);
-        const auto goodScan = std::chrono::steady_clock::now() - goodScanStarted;
-        EXPECT_LT(nextScan, 2 * goodScan + kLongestStartAfterAFailedPage);
+        ExpectNoJobLeftBehind(frontEnd, expected.source);
     }
 }
 
