@@ -73,7 +73,6 @@ HRESULT HTTPResponseHeader::ParseResponseHeader()
 {
     XV_LOG_OPERATION(L"XVIOStack::CHTTPClient::ParseResponseHeader");
     std::string_view rest = text;
-    m_marks = {};
     XV_RETURN_IF_FAILED(ParseStatusFromHeader(rest));
 
     // A line that begins with a blank goes on with the one before: the fold counts as one blank. One right behind the

@@ -13,8 +13,8 @@ inline constexpr DWORD kMaxContentLength = 0x7FFFFFFF;
 
 // The header of one response: its bytes as they came, and what they say.
 struct HTTPResponseHeader {
-    // Takes the status and the entries from `text`. Fails when a line is no field (it has no colon, or its name is no
-    // token), after every other line has been taken.
+    // Takes the status and the entries from `text`, into fields that ClearFields has emptied. Fails when a line is no
+    // field (it has no colon, or its name is no token), after every other line has been taken.
     HRESULT ParseResponseHeader();
     // Empties the entries and the text, and forgets what was seen in the lines of the header before.
     void ClearFields();
